@@ -1,0 +1,62 @@
+/*
+ * Quenoril: exact weighted spatial ranks.
+ *
+ * The library exports one routine, wtdr_. For an n-by-p sample of points (column-major,
+ * leading dimension n) with one weight per point it writes, for every point j, the
+ * weighted mean of the unit vectors pointing from each sample point towards point j:
+ *
+ *     r_j = sum_k T(j, k),  T(j, k) = ((x_j - x_k) / |x_j - x_k|) * w_k / S   if |x_j - x_k| != 0
+ *                           T(j, k) = (x_j - x_k) / S                         otherwise,
+ *
+ * with S the sum of the weights. Every result is bit-for-bit the one of a fixed sequence of
+ * correctly rounded binary64 operations, the same on every platform and every code path.
+ *
+ * Every argument is an address (the by-reference convention of Fortran and of R's .Fortran
+ * and .C interfaces). Counts of zero or below make the call do nothing. The routine reports
+ * nothing and keeps no state.
+ */
+#ifndef QUENORIL_H
+#define QUENORIL_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(QUENORIL_BUILDING)
+#    define QUENORIL_API __declspec(dllexport)
+#  else
+#    define QUENORIL_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__)
+#  define QUENORIL_API __attribute__((visibility("default")))
+#else
+#  define QUENORIL_API
+#endif
+
+#if defined(__cplusplus)
+#  define QUENORIL_NOEXCEPT noexcept
+#else
+#  define QUENORIL_NOEXCEPT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * x: n*p point matrix, point i coordinate c at x[i + c*n]       (read)
+ * w: n weights, w[k] belongs to point k                          (read)
+ * n: number of points, p: number of coordinates                  (each read once, never written)
+ * r: n*p result matrix, same layout as x                         (written)
+ */
+QUENORIL_API void wtdr_(const double *x, const double *w, const int32_t *n, const int32_t *p,
+                        double *r) QUENORIL_NOEXCEPT;
+
+/* The routine's type, for hosts that resolve it at run time (dlsym, GetProcAddress). */
+typedef void (*quenoril_wtdr_fn)(const double *x, const double *w, const int32_t *n,
+                                 const int32_t *p, double *r);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUENORIL_H */
