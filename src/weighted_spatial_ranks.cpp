@@ -22,10 +22,12 @@ std::size_t vector_workspace(std::size_t p) noexcept {
 
 #if defined(__x86_64__) || defined(_M_X64)
 bool has_avx2() noexcept { return cpu_features().avx2; }
+bool has_avx2_fma() noexcept { return cpu_features().fma; }
 #endif
 
 constexpr RankPath all_paths[] = {
 #if defined(__x86_64__) || defined(_M_X64)
+    {"avx2_fma", has_avx2_fma, avx2_fma_ranks, vector_workspace},
     {"avx2", has_avx2, avx2_ranks, vector_workspace},
     {"sse2", always, sse2_ranks, vector_workspace},
 #endif

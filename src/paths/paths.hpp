@@ -42,6 +42,11 @@ void portable_ranks(const RankProblem& problem) noexcept;
 #if defined(__x86_64__) || defined(_M_X64)
 void sse2_ranks(const RankProblem& problem) noexcept;
 void avx2_ranks(const RankProblem& problem) noexcept;
+void avx2_fma_ranks(const RankProblem& problem) noexcept;
+
+// The FMA quotient step alone, for testing it against hardware division: q[i] = a[i] / b[i]
+// through one hardware reciprocal, for b[i] > 0 and operands inside the kernel's window.
+void avx2_fma_quotients(const double* a, const double* b, double* q, std::size_t count) noexcept;
 #endif
 
 }  // namespace quenoril::detail

@@ -13,6 +13,7 @@ namespace {
 struct Avx2Isa {
     using vec = __m256d;
     using mask = __m256d;
+    static constexpr bool exact_fma_quotients = false;
     static constexpr std::size_t lanes = 4;
 
     static vec load(const double* p) { return _mm256_loadu_pd(p); }

@@ -10,6 +10,7 @@ namespace {
 struct PortableIsa {
     using vec = double;
     using mask = bool;
+    static constexpr bool exact_fma_quotients = false;
     static constexpr std::size_t lanes = 1;
 
     static vec load(const double* p) { return *p; }

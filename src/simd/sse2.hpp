@@ -12,6 +12,7 @@ namespace {
 struct Sse2Isa {
     using vec = __m128d;
     using mask = __m128d;
+    static constexpr bool exact_fma_quotients = false;
     static constexpr std::size_t lanes = 2;
 
     static vec load(const double* p) { return _mm_loadu_pd(p); }
