@@ -1,6 +1,6 @@
 // Time per pair of the module (wtdr_, which picks its path per call), of every path the CPU
-// supports, and of the plain reference loop built with the same optimisation level, followed
-// by a table of speed-ups against the plain loop.
+// supports, and of the plain loop built with the same optimisation level, followed by a table
+// of speed-ups against the plain loop.
 //
 //   quenoril_benchmark [--benchmark_filter=...] [--benchmark_format=json]
 #include <benchmark/benchmark.h>
@@ -15,7 +15,7 @@
 #include "paths/paths.hpp"
 #include "quenoril.h"
 #include "support/random_samples.hpp"
-#include "support/reference.hpp"
+#include "plain_loop.hpp"
 
 namespace {
 
@@ -93,7 +93,7 @@ private:
 
 int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("plain", [](benchmark::State& state) {
-        run(state, quenoril::test::reference_ranks);
+        run(state, quenoril::bench::plain_ranks);
     })->Apply(shapes);
     benchmark::RegisterBenchmark("module", [](benchmark::State& state) {
         run(state, [](const double* x, const double* w, std::int32_t n, std::int32_t p,

@@ -25,17 +25,21 @@ const std::int32_t coordinate_counts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
 constexpr std::int32_t max_points = 40;
 
 // Values at both edges of the window inside which the FMA path takes its exact quotients
-// (2^-200 .. 2^200 for differences, lengths, weights and totals), so that samples straddle
-// the guards.
+// (2^-200 .. 2^200 for lengths, weights and totals), and coordinates just above 2^-247, whose
+// differences come down to 2^-300 without the per-difference guard being switched on.
 Sample window_edge_sample(SplitMix64& rng, std::int32_t n, std::int32_t p) {
     auto edge = [&rng] {
         const int exponent = (rng.below(2) ? 200 : -200) + static_cast<int>(rng.below(7)) - 3;
         const double v = std::ldexp(1.0 + rng.unit(), exponent);
         return rng.below(3) == 0 ? 0.0 : rng.below(2) ? v : -v;
     };
+    auto close_to_tiny = [&rng] {
+        return std::ldexp(1.0 + static_cast<double>(rng.below(4)) * 0x1p-52, -247);
+    };
     Sample s = random_sample(rng, n, p, Mix::ordinary);
+    const bool tiny_spacing = rng.below(2) == 0;
     for (double& v : s.x) {
-        if (rng.below(3) == 0) v = edge();
+        if (rng.below(3) == 0) v = tiny_spacing ? close_to_tiny() : edge();
     }
     for (double& w : s.w) {
         if (rng.below(2) == 0) w = edge();
@@ -43,8 +47,26 @@ Sample window_edge_sample(SplitMix64& rng, std::int32_t n, std::int32_t p) {
     return s;
 }
 
+// Ordinary points whose last coordinate is subnormal: their differences
+// there are far below 2^-300 while the lengths are ordinary, so quotients land in the
+// subnormal range where the short FMA sequence is not exact.
+Sample tiny_difference_sample(SplitMix64& rng, std::int32_t n, std::int32_t p) {
+    Sample s = random_sample(rng, n, p, Mix::ordinary);
+    const std::size_t last = static_cast<std::size_t>(n) * static_cast<std::size_t>(p - 1);
+    for (std::int32_t j = 0; j < n; ++j) {
+        const int exponent = -1074 + static_cast<int>(rng.below(52));
+        s.x[last + j] = std::ldexp(1.0 + rng.unit(), exponent) * (rng.below(2) ? 1.0 : -1.0);
+    }
+    // Weights +1, -1, +1, ... summing to exactly 1, so that the division by the total does not
+    // round the subnormal terms onto a coarser grid and hide an inexact first quotient.
+    for (std::int32_t k = 0; k < n; ++k) s.w[k] = k % 2 ? -1.0 : 1.0;
+    if (n % 2 == 0) s.w[n - 1] = 0.0;
+    return s;
+}
+
 Sample sample_for(SplitMix64& rng, std::int32_t n, std::int32_t p, int variant) {
     if (variant == 4) return window_edge_sample(rng, n, p);
+    if (variant == 5) return tiny_difference_sample(rng, n, p);
     const Mix mix = variant == 0 ? Mix::ordinary : variant == 1 ? Mix::wide : Mix::special;
     Sample s = random_sample(rng, n, p, mix);
     if (variant == 3) {  // weights that cancel exactly: every result is NaN
@@ -53,7 +75,7 @@ Sample sample_for(SplitMix64& rng, std::int32_t n, std::int32_t p, int variant) 
     }
     return s;
 }
-constexpr int variants = 5;
+constexpr int variants = 6;
 
 void expect_same_as_reference(const RankFn& ranks, const Sample& s) {
     std::vector<double> expected(s.x.size()), actual(s.x.size());

@@ -1,5 +1,5 @@
 // The FMA quotient step alone against hardware division, over the operand window in which the
-// kernel uses it: divisors b in [2^-200, 2^200], numerators 0 or |a| in [2^-600, 2^200].
+// kernel uses it: divisors b in [2^-200, 2^200], numerators 0 or |a| in [2^-700, 2^200].
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,15 +92,15 @@ TEST_F(FmaQuotients, AdversarialOperands) {
         add(+0.0, y);
         add(-0.0, y);
     }
-    // Both edges of the window: the smallest non-zero differences and terms, the smallest and
-    // largest divisors, and the extreme quotients 2^-800 and 2^400.
+    // Both edges of the window: the smallest non-zero differences (2^-300) and terms
+    // (2^-700), the smallest and largest divisors, and the extreme quotients 2^-900 and 2^400.
     for (int i = 0; i < 2000; ++i) {
         const double s = significand(rng), t = significand(rng);
         const double sign = rng.below(2) ? 1.0 : -1.0;
-        add(sign * std::ldexp(s, -200), std::ldexp(t, -200));
-        add(sign * std::ldexp(s, -200), std::ldexp(t, 199));
-        add(sign * std::ldexp(s, -600), std::ldexp(t, -200));
-        add(sign * std::ldexp(s, -600), std::ldexp(t, 199));
+        add(sign * std::ldexp(s, -300), std::ldexp(t, -200));
+        add(sign * std::ldexp(s, -300), std::ldexp(t, 199));
+        add(sign * std::ldexp(s, -700), std::ldexp(t, -200));
+        add(sign * std::ldexp(s, -700), std::ldexp(t, 199));
         add(sign * std::ldexp(s, 199), std::ldexp(t, -200));
         add(sign * std::ldexp(s, 199), std::ldexp(t, 199));
     }
@@ -114,7 +114,7 @@ TEST_F(FmaQuotients, RandomSweep) {
     std::vector<double> a(batch), b(batch);
     for (int round = 0; round < 64; ++round) {
         for (std::size_t i = 0; i < batch; ++i) {
-            const int ea = static_cast<int>(rng.below(801)) - 600;
+            const int ea = static_cast<int>(rng.below(901)) - 700;
             const int eb = static_cast<int>(rng.below(400)) - 200;
             a[i] = std::ldexp(rng.below(2) ? significand(rng) : -significand(rng), ea);
             b[i] = std::ldexp(significand(rng), eb);

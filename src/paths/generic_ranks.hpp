@@ -38,12 +38,31 @@ struct TotalDivisor {
     double magnitude = 1.0;  // |S|
     double reciprocal = 1.0; // RN(1 / |S|)
     double sign = 1.0;       // the sign of S, folded into the weights
+    bool guard_differences = false;  // x has values from which a tiny difference can arise
 };
 
+// A non-zero difference of two doubles is at least 2^-300 in magnitude unless both are below
+// 2^-247 (the spacing of doubles at 2^-247 is 2^-300), so differences below 2^-300 can only
+// come from non-zero coordinates below 2^-247. One pass over x tells whether the
+// per-difference guard is needed at all; ordinary data never pays for it.
+inline bool has_tiny_coordinates(const double* x, std::size_t count) {
+    constexpr unsigned long long magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
+    constexpr unsigned long long below = 0x3080000000000000ULL;  // bits of 2^-247
+    bool tiny = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned long long bits;
+        __builtin_memcpy(&bits, x + i, sizeof bits);
+        bits &= magnitude_mask;
+        tiny |= bits - 1 < below - 1;  // 0 < |x| < 2^-247, unsigned
+    }
+    return tiny;
+}
+
 template <class Isa>
-TotalDivisor total_divisor(double total) {
+TotalDivisor total_divisor(const detail::RankProblem& pr) {
     TotalDivisor t;
     if constexpr (Isa::exact_fma_quotients) {
+        const double total = pr.total;
         const double magnitude = __builtin_fabs(total);
         // Quiet comparisons: a NaN total must not raise invalid here.
         if (Isa::exact_mode() && __builtin_isgreaterequal(magnitude, Isa::window_low) &&
@@ -52,6 +71,7 @@ TotalDivisor total_divisor(double total) {
             t.magnitude = magnitude;
             t.reciprocal = 1.0 / magnitude;
             t.sign = __builtin_signbit(total) ? -1.0 : 1.0;
+            t.guard_differences = has_tiny_coordinates(pr.x, pr.n * pr.p);
         }
     }
     return t;
@@ -73,7 +93,9 @@ struct Block {
     static constexpr std::size_t L = Isa::lanes;
     static constexpr std::size_t points = B * L;
 
-    // Ranks of points j0 .. j0 + B*L - 1. d and acc hold p*B vectors each.
+    // Ranks of points j0 .. j0 + B*L - 1. d and acc hold p*B vectors each. GuardDifferences:
+    // check every difference against the window (only when x has tiny coordinates).
+    template <bool GuardDifferences>
     static inline __attribute__((always_inline)) void rank(const detail::RankProblem& pr,
                                                            const TotalDivisor& divisor,
                                                            std::size_t cols, std::size_t j0,
@@ -88,7 +110,7 @@ struct Block {
             const double* const xk = pr.x + k;
             V q[B];
             [[maybe_unused]] M tiny{};
-            if constexpr (Isa::exact_fma_quotients) tiny = Isa::no_lanes();
+            if constexpr (GuardDifferences) tiny = Isa::no_lanes();
             for (std::size_t b = 0; b < B; ++b) q[b] = Isa::zero();
             for (std::size_t c = 0; c < cols; ++c) {
                 const V xkc = Isa::broadcast(xk[c * n]);
@@ -97,7 +119,7 @@ struct Block {
                     const V square = Isa::mul(diff, diff);
                     d[c * B + b] = diff;
                     q[b] = Isa::add(q[b], square);
-                    if constexpr (Isa::exact_fma_quotients) {
+                    if constexpr (GuardDifferences) {
                         tiny = Isa::either(tiny, Isa::tiny_nonzero(diff, square));
                     }
                 }
@@ -113,7 +135,8 @@ struct Block {
 
             if constexpr (Isa::exact_fma_quotients) {
                 if (divisor.fma && weight_in_window<Isa>(pr.w[k])) {
-                    M outside = tiny;
+                    M outside = Isa::no_lanes();
+                    if constexpr (GuardDifferences) outside = tiny;
                     for (std::size_t b = 0; b < B; ++b) {
                         outside = Isa::either(outside, Isa::outside_window(len[b]));
                     }
@@ -182,13 +205,26 @@ struct Block {
     static std::size_t rank_rows(const detail::RankProblem& pr, const TotalDivisor& divisor,
                                  std::size_t j) {
         static_assert(points <= detail::max_block_points, "workspace too small for this block");
+        if constexpr (Isa::exact_fma_quotients) {
+            if (divisor.guard_differences) return rank_rows_from<true>(pr, divisor, j);
+        }
+        return rank_rows_from<false>(pr, divisor, j);
+    }
+
+    template <bool GuardDifferences>
+    static std::size_t rank_rows_from(const detail::RankProblem& pr, const TotalDivisor& divisor,
+                                      std::size_t j) {
         if constexpr (P > 0) {
             V d[P * B], acc[P * B];
-            for (; j + points <= pr.n; j += points) rank(pr, divisor, P, j, d, acc);
+            for (; j + points <= pr.n; j += points) {
+                rank<GuardDifferences>(pr, divisor, P, j, d, acc);
+            }
         } else {
             V* const d = reinterpret_cast<V*>(pr.workspace);
             V* const acc = d + pr.p * B;
-            for (; j + points <= pr.n; j += points) rank(pr, divisor, pr.p, j, d, acc);
+            for (; j + points <= pr.n; j += points) {
+                rank<GuardDifferences>(pr, divisor, pr.p, j, d, acc);
+            }
         }
         return j;
     }
@@ -205,7 +241,7 @@ void rank_all_rows(const detail::RankProblem& pr, const TotalDivisor& divisor) {
 
 template <class Isa>
 void generic_ranks(const detail::RankProblem& pr) {
-    const TotalDivisor divisor = total_divisor<Isa>(pr.total);
+    const TotalDivisor divisor = total_divisor<Isa>(pr);
     switch (pr.p) {
         case 1: return rank_all_rows<Isa, 1>(pr, divisor);
         case 2: return rank_all_rows<Isa, 2>(pr, divisor);

@@ -15,11 +15,13 @@
 // used only when MXCSR holds round-to-nearest with FTZ and DAZ clear (checked once per call;
 // otherwise the call takes the hardware divisions, whose bits follow the caller's mode).
 //
-// The kernel keeps every quotient well inside those limits with cheap guards (per call for the
-// total, per point for the weight, per pair for the length, per coordinate for the
-// difference); anything outside the window takes the hardware division. The window,
-// [2^-200, 2^200] for divisors, weights and non-zero differences, leaves quotients in
-// [2^-800, 2^400], hundreds of binades from trouble, while ordinary data never leaves it.
+// The kernel keeps every quotient well inside those limits with cheap guards: per call the
+// total, |S| in [2^-200, 2^200]; per point the weight, 0 or |w| in [2^-200, 2^200]; per pair
+// the length, in [2^-200, 2^200]; and the non-zero differences, at least 2^-300 (checked per
+// difference only in calls whose x holds non-zero values below 2^-247, the only source of
+// smaller differences). Then d/len lies in [2^-500, 1], (d/len)*w in [2^-700, 2^200] and the
+// term in [2^-900, 2^400]: every numerator far above 2^-969, every quotient and correction
+// normal. Anything outside takes the hardware division; ordinary data never does.
 //
 // Signed zeros: with b > 0 this arrangement of the remainder (b*q0 - a rather than a - b*q0)
 // gives a zero numerator the correctly signed zero quotient, so zeros need no guard. The
@@ -41,7 +43,7 @@ namespace {
 struct Avx2FmaIsa : Avx2Isa {
     static constexpr bool exact_fma_quotients = true;
 
-    // The window of divisors, weights and non-zero numerators that keep the quotients exact.
+    // The window of divisors and weights that keeps the quotients exact.
     static constexpr double window_low = 0x1p-200;
     static constexpr double window_high = 0x1p200;
 
@@ -57,11 +59,11 @@ struct Avx2FmaIsa : Avx2Isa {
         return _mm256_fnmadd_pd(e, y, q0);
     }
 
-    // Lanes whose difference is non-zero but below the window (its square below 2^-400).
+    // Lanes whose difference is non-zero but below 2^-300 (its square below 2^-600).
     static mask tiny_nonzero(vec diff, vec square) {
         const vec zero = _mm256_setzero_pd();
         return _mm256_andnot_pd(_mm256_cmp_pd(diff, zero, _CMP_EQ_OQ),
-                                _mm256_cmp_pd(square, _mm256_set1_pd(0x1p-400), _CMP_LT_OQ));
+                                _mm256_cmp_pd(square, _mm256_set1_pd(0x1p-600), _CMP_LT_OQ));
     }
 
     // Lanes outside [window_low, window_high], NaN included. Quiet compares: no flag.
