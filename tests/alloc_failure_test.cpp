@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "support/bits.hpp"
-#include "weighted_spatial_ranks.hpp"
+#include "support/paths.hpp"
+#include "support/random_samples.hpp"
+#include "support/reference.hpp"
 
 namespace {
 bool refuse_allocations = false;
@@ -29,24 +31,29 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 namespace quenoril::test {
 namespace {
 
-TEST(WorkingStorage, RefusedAllocationLeavesResultUntouched) {
-    const std::vector<double> x = {0, 3, 0, 4};
-    const std::vector<double> w = {1, 3};
+// Many coordinates, so that every path needs working storage beyond its registers.
+TEST_P(EveryPath, RefusedAllocationLeavesResultUntouched) {
+    SplitMix64 rng(11);
+    const Sample s = random_sample(rng, 21, 20, Mix::ordinary);
+    std::vector<double> expected(s.x.size());
+    reference_ranks(s.x.data(), s.w.data(), s.n, s.p, expected.data());
 
-    std::vector<double> r(4, 42.0);
+    std::vector<double> r(s.x.size(), 42.0);
     array_allocations = 0;
-    weighted_spatial_ranks(x.data(), w.data(), 2, 2, r.data());
-    ASSERT_GT(array_allocations, 0) << "the kernel no longer allocates through new[]";
-    EXPECT_TRUE(same_bits(0.15, r[1]));  // and it works when storage is given
+    detail::ranks_on_path(path(), s.x.data(), s.w.data(), s.n, s.p, r.data());
+    ASSERT_GT(array_allocations, 0) << "the path no longer allocates through new[]";
+    EXPECT_TRUE(same_matrix(expected, r, s.n, s.p));  // and it works when storage is given
 
-    std::vector<double> untouched(4, 42.0);
+    std::vector<double> untouched(s.x.size(), 42.0);
     array_allocations = 0;
     refuse_allocations = true;
-    weighted_spatial_ranks(x.data(), w.data(), 2, 2, untouched.data());
+    detail::ranks_on_path(path(), s.x.data(), s.w.data(), s.n, s.p, untouched.data());
     refuse_allocations = false;
     EXPECT_GT(array_allocations, 0);
     for (double v : untouched) EXPECT_TRUE(same_bits(42.0, v));
 }
+
+INSTANTIATE_TEST_SUITE_P(WorkingStorage, EveryPath, ::testing::ValuesIn(all_paths()), path_name);
 
 }  // namespace
 }  // namespace quenoril::test

@@ -1,11 +1,14 @@
-// The kernel called directly, through the internal library.
+// The kernel through the internal library: every path the CPU supports, and the dispatch.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "support/bits.hpp"
 #include "support/cases.hpp"
+#include "support/paths.hpp"
 #include "support/random_samples.hpp"
 #include "weighted_spatial_ranks.hpp"
 
@@ -15,21 +18,54 @@ namespace {
 const RankFn kernel = [](const double* x, const double* w, std::int32_t n, std::int32_t p,
                          double* r) { weighted_spatial_ranks(x, w, n, p, r); };
 
-TEST(Kernel, TableOfCases) { expect_rank_cases(kernel); }
+TEST_P(EveryPath, TableOfCases) { expect_rank_cases(on_path(path())); }
 
-TEST(Kernel, InPlaceIsSequential) { expect_in_place_is_sequential(kernel); }
+TEST_P(EveryPath, InvalidCountsDoNothing) { expect_invalid_counts_do_nothing(on_path(path())); }
 
-TEST(Kernel, InvalidCountsDoNothing) { expect_invalid_counts_do_nothing(kernel); }
+TEST_P(EveryPath, MatchesReferenceLoop) { expect_matches_reference(on_path(path()), 20261222, 1500); }
 
-TEST(Kernel, MatchesReferenceLoop) { expect_matches_reference(kernel, 20261222, 3000); }
+INSTANTIATE_TEST_SUITE_P(Kernel, EveryPath, ::testing::ValuesIn(all_paths()), path_name);
 
-TEST(Kernel, ConcurrentCallsMatchSerialCalls) {
+TEST(Dispatch, TableOfCases) { expect_rank_cases(kernel); }
+
+TEST(Dispatch, InPlaceIsSequential) { expect_in_place_is_sequential(kernel); }
+
+TEST(Dispatch, OverlapTakesTheSequentialPath) {
+    std::vector<double> storage(64 * 3 + 64);
+    const double* x = storage.data();
+    const double* w = storage.data() + 64 * 3;
+    const auto& sequential = detail::sequential_path();
+    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, storage.data()), &sequential);       // r is x
+    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, storage.data() + 100), &sequential); // inside x
+    EXPECT_EQ(&detail::choose_path(x + 1, w, 64, 2, storage.data()), &sequential);  // r ends in x
+    std::vector<double> r_over_w(64 * 3 + 64);
+    EXPECT_EQ(&detail::choose_path(x, r_over_w.data() + 10, 64, 3, r_over_w.data()), &sequential);
+    std::vector<double> separate(64 * 3);
+    EXPECT_NE(&detail::choose_path(x, w, 64, 3, separate.data()), &sequential);
+}
+
+TEST(Dispatch, ChoosesTheFastestSupportedPath) {
+    std::vector<double> x(64 * 3), w(64), r(64 * 3);
+    const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), 64, 3, r.data());
+    EXPECT_TRUE(chosen.supported());
+    for (const detail::RankPath* path : all_paths()) {
+        if (path == &chosen) break;
+        EXPECT_FALSE(path->supported()) << path->name << " is faster and supported";
+    }
+    // Under an emulated CPU the test runner says which path that CPU must get.
+    if (const char* expected = std::getenv("QUENORIL_EXPECT_PATH")) {
+        EXPECT_STREQ(expected, chosen.name);
+    }
+    std::printf("chosen path: %s\n", chosen.name);
+}
+
+TEST(Dispatch, ConcurrentCallsMatchSerialCalls) {
     constexpr int threads = 8;
     SplitMix64 rng(7);
     std::vector<Sample> samples;
     std::vector<std::vector<double>> serial;
     for (int t = 0; t < threads; ++t) {
-        samples.push_back(random_sample(rng, 30 + t, 1 + t % 5, t % 2 ? Mix::wide : Mix::ordinary));
+        samples.push_back(random_sample(rng, 30 + t, 1 + t % 5 * 3, t % 2 ? Mix::wide : Mix::ordinary));
         serial.emplace_back(samples.back().x.size());
         weighted_spatial_ranks(samples[t].x.data(), samples[t].w.data(), samples[t].n,
                                samples[t].p, serial[t].data());

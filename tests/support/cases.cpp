@@ -74,26 +74,26 @@ void expect_rank_cases(const RankFn& ranks) {
 }
 
 void expect_in_place_is_sequential(const RankFn& ranks) {
-    // (0,0), (3,4), (4,0): not collinear, so the rank stored over point 0 moves the
-    // direction in which point 1 and point 2 see it.
-    const std::int32_t n = 3, p = 2;
-    const std::vector<double> x = {0, 3, 4, 0, 4, 0};
-    const std::vector<double> w = {1, 2, 1};
+    // Enough points to fill several blocks of the widest vector path, in general position,
+    // so that a rank stored over a point moves the directions in which later points see it.
+    SplitMix64 rng(4242);
+    const Sample s = random_sample(rng, 37, 3, Mix::ordinary);
+    const std::int32_t n = s.n, p = s.p;
 
     // Sequential semantics, built from out-of-place calls: point j sees rows 0..j-1 already
     // replaced by their ranks.
-    std::vector<double> expected = x;
-    std::vector<double> scratch(x.size());
+    std::vector<double> expected = s.x;
+    std::vector<double> scratch(s.x.size());
     for (std::int32_t j = 0; j < n; ++j) {
-        reference_ranks(expected.data(), w.data(), n, p, scratch.data());
+        reference_ranks(expected.data(), s.w.data(), n, p, scratch.data());
         for (std::int32_t c = 0; c < p; ++c) expected[j + c * n] = scratch[j + c * n];
     }
-    std::vector<double> out_of_place(x.size());
-    reference_ranks(x.data(), w.data(), n, p, out_of_place.data());
+    std::vector<double> out_of_place(s.x.size());
+    reference_ranks(s.x.data(), s.w.data(), n, p, out_of_place.data());
     ASSERT_FALSE(same_matrix(expected, out_of_place, n, p)) << "the fixture shows nothing";
 
-    std::vector<double> storage = x;
-    ranks(storage.data(), w.data(), n, p, storage.data());
+    std::vector<double> storage = s.x;
+    ranks(storage.data(), s.w.data(), n, p, storage.data());
     EXPECT_TRUE(same_matrix(expected, storage, n, p));
 }
 

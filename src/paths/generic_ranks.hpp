@@ -1,0 +1,223 @@
+// The vector algorithm, written once and instantiated per instruction set.
+//
+// Each lane carries its own point j through exactly the scalar sequence of the plain loop:
+//   d = x_j - x_k per coordinate, q = (+0 + d0*d0) + d1*d1 + ..., len = sqrt(q),
+//   if len != 0: d = (d / len) * w_k;  then d = d / S;  acc += d,  with k in order 0 .. n-1.
+// Point k's coordinates and weight are broadcast to all lanes. IEEE division and square root
+// are correctly rounded per lane, so every lane returns the bits of the plain loop, special
+// values included. Several lane vectors are in flight per k so that the long-latency
+// divisions and square roots of independent points overlap.
+//
+// Lanes whose length is zero (coincident points, underflowed squares) must not divide by
+// that zero: the plain loop never performs that division, and doing it would raise
+// divide-by-zero or invalid. Such lanes divide by 1 and multiply by 1 instead. Their d is
+// finite (its square underflowed), so (d / 1) * 1 raises nothing and returns d itself in every
+// rounding mode; with flush-to-zero d cannot be subnormal (it was itself a flushed result),
+// and with denormals-are-zero a subnormal d reads as the same signed zero here as in d / S.
+//
+// Include this from one translation unit per instruction set: everything here has internal
+// linkage, so each instantiation is compiled with its own unit's target options only.
+#pragma once
+
+#include <cstddef>
+
+#include "paths/problem.hpp"
+#include "simd/portable.hpp"
+
+namespace quenoril {
+namespace {
+
+// Vectors per block: enough independent divisions to hide their latency, few enough that the
+// block's arrays stay in registers (or, for many coordinates, in L1).
+template <std::size_t P>
+inline constexpr std::size_t block_vectors = P == 0 ? 4 : P <= 2 ? 4 : P <= 4 ? 3 : 2;
+
+// What a call fixes for the exact FMA quotients (paths whose Isa has them).
+struct TotalDivisor {
+    bool fma = false;        // the caller's mode and the total allow FMA quotients
+    double magnitude = 1.0;  // |S|
+    double reciprocal = 1.0; // RN(1 / |S|)
+    double sign = 1.0;       // the sign of S, folded into the weights
+};
+
+template <class Isa>
+TotalDivisor total_divisor(double total) {
+    TotalDivisor t;
+    if constexpr (Isa::exact_fma_quotients) {
+        const double magnitude = __builtin_fabs(total);
+        // Quiet comparisons: a NaN total must not raise invalid here.
+        if (Isa::exact_mode() && __builtin_isgreaterequal(magnitude, Isa::window_low) &&
+            __builtin_islessequal(magnitude, Isa::window_high)) {
+            t.fma = true;
+            t.magnitude = magnitude;
+            t.reciprocal = 1.0 / magnitude;
+            t.sign = __builtin_signbit(total) ? -1.0 : 1.0;
+        }
+    }
+    return t;
+}
+
+template <class Isa>
+bool weight_in_window(double w) {
+    const double magnitude = __builtin_fabs(w);
+    return w == 0.0 || (__builtin_isgreaterequal(magnitude, Isa::window_low) &&
+                        __builtin_islessequal(magnitude, Isa::window_high));
+}
+
+// P > 0: the coordinate count is known at compile time and the arrays are locals the
+// compiler keeps in registers. P == 0: any count, with the arrays in the workspace.
+template <class Isa, std::size_t B, std::size_t P>
+struct Block {
+    using V = typename Isa::vec;
+    using M = typename Isa::mask;
+    static constexpr std::size_t L = Isa::lanes;
+    static constexpr std::size_t points = B * L;
+
+    // Ranks of points j0 .. j0 + B*L - 1. d and acc hold p*B vectors each.
+    static inline __attribute__((always_inline)) void rank(const detail::RankProblem& pr,
+                                                           const TotalDivisor& divisor,
+                                                           std::size_t cols, std::size_t j0,
+                                                           V* d, V* acc) {
+        const std::size_t n = pr.n;
+        const double* const xj = pr.x + j0;
+        const V one = Isa::broadcast(1.0);
+
+        for (std::size_t i = 0; i < cols * B; ++i) acc[i] = Isa::zero();
+
+        for (std::size_t k = 0; k < n; ++k) {
+            const double* const xk = pr.x + k;
+            V q[B];
+            [[maybe_unused]] M tiny{};
+            if constexpr (Isa::exact_fma_quotients) tiny = Isa::no_lanes();
+            for (std::size_t b = 0; b < B; ++b) q[b] = Isa::zero();
+            for (std::size_t c = 0; c < cols; ++c) {
+                const V xkc = Isa::broadcast(xk[c * n]);
+                for (std::size_t b = 0; b < B; ++b) {
+                    const V diff = Isa::sub(Isa::load(xj + c * n + b * L), xkc);
+                    const V square = Isa::mul(diff, diff);
+                    d[c * B + b] = diff;
+                    q[b] = Isa::add(q[b], square);
+                    if constexpr (Isa::exact_fma_quotients) {
+                        tiny = Isa::either(tiny, Isa::tiny_nonzero(diff, square));
+                    }
+                }
+            }
+
+            M moving[B];
+            V len[B];
+            for (std::size_t b = 0; b < B; ++b) {
+                const V length = Isa::sqrt(q[b]);
+                moving[b] = Isa::nonzero(length);
+                len[b] = Isa::select(moving[b], length, one);
+            }
+
+            if constexpr (Isa::exact_fma_quotients) {
+                if (divisor.fma && weight_in_window<Isa>(pr.w[k])) {
+                    M outside = tiny;
+                    for (std::size_t b = 0; b < B; ++b) {
+                        outside = Isa::either(outside, Isa::outside_window(len[b]));
+                    }
+                    if (!Isa::any(outside)) {
+                        add_terms_fma(pr.w[k], divisor, cols, moving, len, d, acc);
+                        continue;
+                    }
+                }
+            }
+            add_terms(pr.w[k], pr.total, cols, moving, len, d, acc);
+        }
+
+        for (std::size_t c = 0; c < cols; ++c) {
+            for (std::size_t b = 0; b < B; ++b) Isa::store(pr.r + j0 + c * n + b * L, acc[c * B + b]);
+        }
+    }
+
+    // acc += ((d / len) * w) / S with hardware division; lanes whose length is zero divide by
+    // 1 and are scaled by 1, and so add d / S.
+    static inline __attribute__((always_inline)) void add_terms(double w, double total,
+                                                                std::size_t cols,
+                                                                const M* moving, const V* len,
+                                                                const V* d, V* acc) {
+        const V one = Isa::broadcast(1.0);
+        const V weight = Isa::broadcast(w);
+        const V divisor = Isa::broadcast(total);
+        V scale[B];
+        for (std::size_t b = 0; b < B; ++b) scale[b] = Isa::select(moving[b], weight, one);
+        for (std::size_t c = 0; c < cols; ++c) {
+            for (std::size_t b = 0; b < B; ++b) {
+                const V unit = Isa::mul(Isa::div(d[c * B + b], len[b]), scale[b]);
+                const V term = Isa::div(unit, divisor);
+                acc[c * B + b] = Isa::add(acc[c * B + b], term);
+            }
+        }
+    }
+
+    // The same terms with exact FMA quotients, every operand inside the window. Lanes whose
+    // length is zero divide by 1 (y = 1 gives q = d exactly) and are scaled by the sign of S
+    // only, so that they add d / S.
+    static inline __attribute__((always_inline)) void add_terms_fma(
+        double w, const TotalDivisor& divisor, std::size_t cols, const M* moving, const V* len,
+        const V* d, V* acc) {
+        if constexpr (Isa::exact_fma_quotients) {
+            const V one = Isa::broadcast(1.0);
+            const V weight = Isa::broadcast(w * divisor.sign);
+            const V sign = Isa::broadcast(divisor.sign);
+            const V magnitude = Isa::broadcast(divisor.magnitude);
+            const V reciprocal = Isa::broadcast(divisor.reciprocal);
+            V inverse[B], scale[B];
+            for (std::size_t b = 0; b < B; ++b) {
+                inverse[b] = Isa::div(one, len[b]);
+                scale[b] = Isa::select(moving[b], weight, sign);
+            }
+            for (std::size_t c = 0; c < cols; ++c) {
+                for (std::size_t b = 0; b < B; ++b) {
+                    const V unit = Isa::quotient(d[c * B + b], len[b], inverse[b]);
+                    const V term = Isa::quotient(Isa::mul(unit, scale[b]), magnitude, reciprocal);
+                    acc[c * B + b] = Isa::add(acc[c * B + b], term);
+                }
+            }
+        }
+    }
+
+    // Ranks whole blocks from row j on; returns the first row left over.
+    static std::size_t rank_rows(const detail::RankProblem& pr, const TotalDivisor& divisor,
+                                 std::size_t j) {
+        static_assert(points <= detail::max_block_points, "workspace too small for this block");
+        if constexpr (P > 0) {
+            V d[P * B], acc[P * B];
+            for (; j + points <= pr.n; j += points) rank(pr, divisor, P, j, d, acc);
+        } else {
+            V* const d = reinterpret_cast<V*>(pr.workspace);
+            V* const acc = d + pr.p * B;
+            for (; j + points <= pr.n; j += points) rank(pr, divisor, pr.p, j, d, acc);
+        }
+        return j;
+    }
+};
+
+// Whole blocks first, then single vectors, then single lanes: no lane ever holds a point
+// outside the matrix, and nothing is read or written past n*p elements.
+template <class Isa, std::size_t P>
+void rank_all_rows(const detail::RankProblem& pr, const TotalDivisor& divisor) {
+    std::size_t j = Block<Isa, block_vectors<P>, P>::rank_rows(pr, divisor, 0);
+    j = Block<Isa, 1, P>::rank_rows(pr, divisor, j);
+    Block<PortableIsa, 1, P>::rank_rows(pr, divisor, j);
+}
+
+template <class Isa>
+void generic_ranks(const detail::RankProblem& pr) {
+    const TotalDivisor divisor = total_divisor<Isa>(pr.total);
+    switch (pr.p) {
+        case 1: return rank_all_rows<Isa, 1>(pr, divisor);
+        case 2: return rank_all_rows<Isa, 2>(pr, divisor);
+        case 3: return rank_all_rows<Isa, 3>(pr, divisor);
+        case 4: return rank_all_rows<Isa, 4>(pr, divisor);
+        case 5: return rank_all_rows<Isa, 5>(pr, divisor);
+        case 6: return rank_all_rows<Isa, 6>(pr, divisor);
+        case 7: return rank_all_rows<Isa, 7>(pr, divisor);
+        case 8: return rank_all_rows<Isa, 8>(pr, divisor);
+        default: return rank_all_rows<Isa, 0>(pr, divisor);
+    }
+}
+
+}  // namespace
+}  // namespace quenoril

@@ -1,0 +1,34 @@
+// What every rank path receives: the arrays, the counts, the weight total formed once per
+// call, and the call's working storage.
+#pragma once
+
+#include <cstddef>
+
+namespace quenoril::detail {
+
+struct RankProblem {
+    const double* x;   // n*p, column-major
+    const double* w;   // n
+    std::size_t n;
+    std::size_t p;
+    double total;      // w[0] + w[1] + ... + w[n-1], summed in index order from +0
+    double* r;         // n*p, column-major; does not overlap x or w on the vector paths
+    double* workspace; // workspace_doubles(p) values, 64-byte aligned
+};
+
+// Points per block on the widest path: 4 vectors of 4 lanes.
+inline constexpr std::size_t max_block_points = 16;
+
+// Coordinates for which the vector paths keep their per-block arrays in registers.
+inline constexpr std::size_t max_register_coordinates = 8;
+
+// Beyond this many coordinates a block's working arrays (2 * p * block points) would be
+// many times the size of the caches, and the call takes the sequential path instead.
+inline constexpr std::size_t max_vector_coordinates = std::size_t{1} << 16;
+
+// The vector paths' working storage: a difference and an accumulator array per block.
+inline constexpr std::size_t vector_workspace_doubles(std::size_t p) {
+    return 2 * p * max_block_points;
+}
+
+}  // namespace quenoril::detail

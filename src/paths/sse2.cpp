@@ -1,0 +1,11 @@
+// SSE2 path: two lanes; the x86-64 baseline.
+#include "simd/sse2.hpp"
+
+#include "paths/generic_ranks.hpp"
+#include "paths/paths.hpp"
+
+namespace quenoril::detail {
+
+void sse2_ranks(const RankProblem& problem) noexcept { generic_ranks<Sse2Isa>(problem); }
+
+}  // namespace quenoril::detail

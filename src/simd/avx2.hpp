@@ -1,0 +1,36 @@
+// Four binary64 lanes in 256-bit AVX registers. Only AVX instructions are needed for doubles;
+// the path is offered on CPUs with AVX2, whose cores divide 256 bits at full width.
+// VDIVPD and VSQRTPD round each lane exactly as the scalar instructions do.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+
+namespace quenoril {
+namespace {
+
+struct Avx2Isa {
+    using vec = __m256d;
+    using mask = __m256d;
+    static constexpr bool exact_fma_quotients = false;
+    static constexpr std::size_t lanes = 4;
+
+    static vec load(const double* p) { return _mm256_loadu_pd(p); }
+    static void store(double* p, vec v) { _mm256_storeu_pd(p, v); }
+    static vec broadcast(double v) { return _mm256_set1_pd(v); }
+    static vec zero() { return _mm256_setzero_pd(); }
+    static vec add(vec a, vec b) { return _mm256_add_pd(a, b); }
+    static vec sub(vec a, vec b) { return _mm256_sub_pd(a, b); }
+    static vec mul(vec a, vec b) { return _mm256_mul_pd(a, b); }
+    static vec div(vec a, vec b) { return _mm256_div_pd(a, b); }
+    static vec sqrt(vec a) { return _mm256_sqrt_pd(a); }
+    // Unordered, non-signalling not-equal: true for NaN, raises nothing for quiet NaNs.
+    static mask nonzero(vec a) { return _mm256_cmp_pd(a, _mm256_setzero_pd(), _CMP_NEQ_UQ); }
+    static vec select(mask m, vec if_true, vec if_false) {
+        return _mm256_blendv_pd(if_false, if_true, m);
+    }
+};
+
+}  // namespace
+}  // namespace quenoril

@@ -1,0 +1,92 @@
+// libFuzzer target: every path the CPU supports against the reference loop, on inputs decoded
+// from the fuzzer's bytes, under each rounding mode. Traps on the first difference in bits
+// (NaN equal to NaN) or in the invalid, divide-by-zero and overflow flags.
+#include <cfenv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "paths/paths.hpp"
+#include "support/bits.hpp"
+#include "support/reference.hpp"
+
+namespace {
+
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+
+    // One value: mostly short binary fractions (so that points coincide and ties occur),
+    // sometimes an edge value, sometimes any 64-bit pattern.
+    double value() {
+        const std::uint8_t tag = byte();
+        if (tag < 224) return (static_cast<int>(tag) - 112) / 16.0;
+        if (tag < 240) return edge_values[tag - 224];
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits = bits << 8 | byte();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+
+private:
+    static constexpr double edge_values[16] = {
+        +0.0, -0.0, std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::max(), 1e154, -1e155, 1e-162, -1.4e-162, 0x1.fffffffffffffp0,
+        0x1.0000000000001p1, 3.0, -0.1};
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+constexpr int rounding_modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+constexpr int watched_flags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Bytes in(data, size);
+    const std::int32_t n = 1 + in.byte() % 40;
+    const std::int32_t p = 1 + in.byte() % 20;
+    const int mode = rounding_modes[in.byte() % 4];
+    std::vector<double> x(static_cast<std::size_t>(n) * p), w(n);
+    for (double& v : x) v = in.value();
+    for (double& v : w) v = in.value();
+
+    const int saved_mode = std::fegetround();
+    std::fesetround(mode);
+    std::vector<double> expected(x.size()), actual(x.size());
+    std::feclearexcept(FE_ALL_EXCEPT);
+    quenoril::test::reference_ranks(x.data(), w.data(), n, p, expected.data());
+    const int expected_flags = std::fetestexcept(watched_flags);
+
+    const quenoril::detail::RankPaths paths = quenoril::detail::rank_paths();
+    for (const auto* path = paths.begin; path != paths.end; ++path) {
+        if (!path->supported()) continue;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        quenoril::detail::ranks_on_path(*path, x.data(), w.data(), n, p, actual.data());
+        const int flags = std::fetestexcept(watched_flags);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (!quenoril::test::same_bits(expected[i], actual[i])) {
+                std::fprintf(stderr, "%s: n=%d p=%d mode=%d element %zu: expected %s, got %s\n",
+                             path->name, n, p, mode, i,
+                             quenoril::test::describe(expected[i]).c_str(),
+                             quenoril::test::describe(actual[i]).c_str());
+                __builtin_trap();
+            }
+        }
+        if (flags != expected_flags) {
+            std::fprintf(stderr, "%s: n=%d p=%d mode=%d: flags %#x, expected %#x\n", path->name,
+                         n, p, mode, flags, expected_flags);
+            __builtin_trap();
+        }
+    }
+    std::fesetround(saved_mode);
+    return 0;
+}

@@ -1,0 +1,130 @@
+// The FMA quotient step alone against hardware division, over the operand window in which the
+// kernel uses it: divisors b in [2^-200, 2^200], numerators 0 or |a| in [2^-600, 2^200].
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "cpu_features.hpp"
+#include "paths/paths.hpp"
+#include "support/bits.hpp"
+#include "support/random_samples.hpp"
+
+namespace quenoril::test {
+namespace {
+
+#if defined(__x86_64__) || defined(_M_X64)
+
+class FmaQuotients : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!detail::cpu_features().fma) GTEST_SKIP() << "this CPU has no FMA";
+    }
+
+    // Every a[i] / b[i] through the FMA step must equal the hardware quotient, bit for bit.
+    static void expect_exact(const std::vector<double>& a, const std::vector<double>& b) {
+        std::vector<double> q(a.size());
+        detail::avx2_fma_quotients(a.data(), b.data(), q.data(), a.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const double expected = a[i] / b[i];
+            if (!same_bits(expected, q[i])) {
+                FAIL() << describe(a[i]) << " / " << describe(b[i]) << ": expected "
+                       << describe(expected) << ", got " << describe(q[i]);
+            }
+        }
+    }
+};
+
+double from_bits(std::uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// A significand in [1, 2) whose low bits are all ones, all zeros or random.
+double significand(SplitMix64& rng) {
+    std::uint64_t fraction = rng.next() >> 12;
+    switch (rng.below(4)) {
+        case 0: fraction |= (std::uint64_t{1} << rng.below(53)) - 1; break;  // ones at the end
+        case 1: fraction &= ~((std::uint64_t{1} << rng.below(53)) - 1); break;  // zeros
+        default: break;
+    }
+    return from_bits(0x3FF0000000000000ULL | (fraction & 0xFFFFFFFFFFFFFULL));
+}
+
+TEST_F(FmaQuotients, AdversarialOperands) {
+    std::vector<double> a, b;
+    auto add = [&](double x, double y) { a.push_back(x); b.push_back(y); };
+    const double all_ones = 0x1.fffffffffffffp0;
+
+    // Divisors with all-ones significands, across the window.
+    for (int e = -200; e <= 199; e += 7) {
+        for (double x : {1.0, all_ones, 1.5, 0x1.0000000000001p0, 3.0, 0.1}) {
+            add(x, std::ldexp(all_ones, e));
+            add(-x * 0x1p100, std::ldexp(all_ones, e));
+        }
+    }
+    // Numerator and divisor close together near 2 (and near 1).
+    for (int i = 0; i < 64; ++i) {
+        for (int j = 0; j < 64; ++j) {
+            add(2.0 - i * 0x1p-52, 2.0 - j * 0x1p-52);
+            add(1.0 + i * 0x1p-52, 2.0 - j * 0x1p-52);
+            add(2.0 - i * 0x1p-52, 1.0 + j * 0x1p-52);
+        }
+    }
+    // Quotients next to a tie: a = RN(m * b) for a midpoint m between two doubles, and the
+    // numerators one and two ulps around it. (A quotient of doubles is never exactly a tie.)
+    SplitMix64 rng(0x7135);
+    for (int i = 0; i < 200000; ++i) {
+        const double divisor = std::ldexp(significand(rng), static_cast<int>(rng.below(41)) - 20);
+        const double midpoint = 1.0 + static_cast<double>(2 * (rng.next() >> 12 & 0xFFFFFFFFFFFFFULL) + 1) * 0x1p-53;
+        const double near = midpoint * divisor;
+        add(near, divisor);
+        add(std::nextafter(near, 0.0), divisor);
+        add(std::nextafter(near, 8.0 * near), divisor);
+        add(std::nextafter(std::nextafter(near, 0.0), 0.0), divisor);
+        add(-near, divisor);
+    }
+    // Signed zeros: the quotient keeps the numerator's sign.
+    for (double y : {0x1p-200, 1.0, all_ones, 3.0, 0x1.fffffffffffffp199}) {
+        add(+0.0, y);
+        add(-0.0, y);
+    }
+    // Both edges of the window: the smallest non-zero differences and terms, the smallest and
+    // largest divisors, and the extreme quotients 2^-800 and 2^400.
+    for (int i = 0; i < 2000; ++i) {
+        const double s = significand(rng), t = significand(rng);
+        const double sign = rng.below(2) ? 1.0 : -1.0;
+        add(sign * std::ldexp(s, -200), std::ldexp(t, -200));
+        add(sign * std::ldexp(s, -200), std::ldexp(t, 199));
+        add(sign * std::ldexp(s, -600), std::ldexp(t, -200));
+        add(sign * std::ldexp(s, -600), std::ldexp(t, 199));
+        add(sign * std::ldexp(s, 199), std::ldexp(t, -200));
+        add(sign * std::ldexp(s, 199), std::ldexp(t, 199));
+    }
+    expect_exact(a, b);
+}
+
+TEST_F(FmaQuotients, RandomSweep) {
+    // 2^26 quotients, 2^20 at a time, with a fixed seed.
+    SplitMix64 rng(20041222);
+    constexpr std::size_t batch = std::size_t{1} << 20;
+    std::vector<double> a(batch), b(batch);
+    for (int round = 0; round < 64; ++round) {
+        for (std::size_t i = 0; i < batch; ++i) {
+            const int ea = static_cast<int>(rng.below(801)) - 600;
+            const int eb = static_cast<int>(rng.below(400)) - 200;
+            a[i] = std::ldexp(rng.below(2) ? significand(rng) : -significand(rng), ea);
+            b[i] = std::ldexp(significand(rng), eb);
+        }
+        expect_exact(a, b);
+        ASSERT_FALSE(HasFatalFailure()) << "round " << round;
+    }
+}
+
+#endif
+
+}  // namespace
+}  // namespace quenoril::test
