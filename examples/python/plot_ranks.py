@@ -4,8 +4,9 @@ arrow. With --bench, also a bar chart of the nanoseconds per pair of every bench
     python3 examples/python/plot_ranks.py -o docs/spatial_ranks.png
     python3 examples/python/plot_ranks.py --bench results.json -o ranks_and_bench.png
 
-results.json is Google Benchmark's JSON output (--benchmark_format=json); every entry that
-carries the counter ns_per_pair becomes one bar, labelled with the entry's name.
+results.json is Google Benchmark's JSON output (--benchmark_format=json, or
+--benchmark_out=results.json --benchmark_out_format=json); every entry that carries the
+counter ns_per_pair becomes one bar, labelled with the entry's name.
 """
 
 import argparse
