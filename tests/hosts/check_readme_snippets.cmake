@@ -1,0 +1,17 @@
+# Fails unless README.md contains every snippet file verbatim.
+# cmake -DREADME=<README.md> -DSNIPPETS=<;-list of files> -P check_readme_snippets.cmake
+file(READ "${README}" readme)
+set(missing "")
+foreach(snippet IN LISTS SNIPPETS)
+    file(READ "${snippet}" text)
+    string(FIND "${readme}" "${text}" at)
+    if(at EQUAL -1)
+        list(APPEND missing "${snippet}")
+    endif()
+endforeach()
+if(missing)
+    list(JOIN missing "\n  " missing)
+    message(FATAL_ERROR "README.md does not contain, verbatim:\n  ${missing}")
+endif()
+list(LENGTH SNIPPETS count)
+message(STATUS "README.md contains all ${count} snippets")
