@@ -31,6 +31,9 @@ constexpr RankPath all_paths[] = {
     {"avx2", has_avx2, avx2_ranks, vector_workspace},
     {"sse2", always, sse2_ranks, vector_workspace},
 #endif
+#if defined(__aarch64__)
+    {"neon", always, neon_ranks, vector_workspace},
+#endif
     {"portable", always, portable_ranks, vector_workspace},
     {"sequential", always, sequential_ranks, sequential_workspace},
 };

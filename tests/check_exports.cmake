@@ -1,5 +1,17 @@
-# Fails unless the module's dynamic symbol table defines exactly one global symbol: wtdr_.
-# cmake -DNM=<nm> -DMODULE=<path> -P check_exports.cmake
+# Fails unless the module's dynamic symbol table defines exactly one global symbol: wtdr_,
+# and, given READELF and MACHINE, unless the module's ELF header names that machine.
+# cmake -DNM=<nm> -DMODULE=<path> [-DREADELF=<readelf> -DMACHINE=<name>] -P check_exports.cmake
+if(MACHINE)
+    execute_process(COMMAND "${READELF}" -h "${MODULE}"
+                    OUTPUT_VARIABLE header RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${READELF} failed on ${MODULE}")
+    endif()
+    if(NOT header MATCHES "Machine: +${MACHINE}\n")
+        message(FATAL_ERROR "expected a module for ${MACHINE}:\n${header}")
+    endif()
+    message(STATUS "machine: ${MACHINE}")
+endif()
 execute_process(COMMAND "${NM}" -D --defined-only "${MODULE}"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

@@ -48,5 +48,8 @@ void avx2_fma_ranks(const RankProblem& problem) noexcept;
 // through one hardware reciprocal, for b[i] > 0 and operands inside the kernel's window.
 void avx2_fma_quotients(const double* a, const double* b, double* q, std::size_t count) noexcept;
 #endif
+#if defined(__aarch64__)
+void neon_ranks(const RankProblem& problem) noexcept;
+#endif
 
 }  // namespace quenoril::detail
