@@ -37,13 +37,14 @@ if(QUENORIL_SANITIZERS)
 endif()
 
 # 64-bit Windows with MinGW-w64 GCC:
-#   -Wa,-muse-unaligned-vector-move   GCC assumes only 16-byte stack alignment there and does
-#       not realign the stack for 32-byte values, so a 256-bit register spilled with an aligned
-#       move (vmovapd and the like) can fault. The assembler writes every aligned vector move
-#       as the unaligned one, which is as fast on aligned data. tests/check_vector_moves.cmake
-#       checks the binaries.
+#   -Wa,-muse-unaligned-vector-move   GCC assumes only 16-byte stack alignment there, so a
+#       256-bit register that it spills to the stack with an aligned move (vmovapd and the
+#       like) can fault. The assembler writes every aligned vector move as the unaligned one,
+#       which is as fast on aligned data. (Debian's MinGW-w64 GCC already emits unaligned
+#       moves itself; the option makes that hold for any GCC and for inline assembly.)
+#       tests/check_vector_moves.cmake checks the binaries.
 #   -static   libgcc, libstdc++ and winpthread are linked in, so the module and the programs
-#       need only Windows system DLLs (tests/check_pe_module.cmake checks the imports).
+#       need only Windows system DLLs (tests/check_pe_tables.cmake checks the imports).
 add_library(quenoril_platform INTERFACE)
 if(MINGW)
     include(CheckCXXSourceCompiles)
