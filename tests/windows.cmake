@@ -109,6 +109,16 @@ add_test(NAME vector_moves
             "-DFLAGGED=$<TARGET_FILE:quenoril_vector_move_probe_unaligned_off>"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/check_vector_moves.cmake")
 
+# ---- The README's Windows snippet -----------------------------------------------------------
+# It loads Quenoril.dll by file name from its own folder and prints the two-point ranks.
+if(TARGET quenoril_load_at_run_time_windows)
+    add_test(NAME example_load_at_run_time_windows
+        COMMAND "${CMAKE_COMMAND}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                -DPROGRAM=$<TARGET_FILE:quenoril_load_at_run_time_windows> -DEXIT=0
+                "-DEXPECT=^-0\\.44999999999999996 -0\\.60000000000000009\n0\\.14999999999999999 0\\.20000000000000001\n$"
+                -P "${CMAKE_CURRENT_SOURCE_DIR}/check_example.cmake")
+endif()
+
 # ---- The same bits as the native build ----------------------------------------------------
 # The example host of a native build (the windows preset names the release build's) and the
 # Windows one print the same text for the same input: %.17g gives every double's bits.
