@@ -1,7 +1,12 @@
 # Runs the example host and checks its exit status and what it printed.
-# cmake -DPROGRAM=<exe> -DARGS=<;-list> -DEXIT=<0|nonzero> -DEXPECT=<regex> -P check_example.cmake
-execute_process(COMMAND "${PROGRAM}" ${ARGS}
+# cmake [-DEMULATOR=<;-list>] -DPROGRAM=<exe> -DARGS=<;-list> -DEXIT=<0|nonzero> -DEXPECT=<regex>
+#       -P check_example.cmake
+# EMULATOR runs a cross-built program (Wine for the Windows build). Windows writes text with
+# CR LF line ends; they are read as LF.
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REPLACE "\r\n" "\n" out "${out}")
+string(REPLACE "\r\n" "\n" err "${err}")
 if(EXIT STREQUAL "0" AND NOT status EQUAL 0)
     message(FATAL_ERROR "exit status ${status}, expected 0\n${out}${err}")
 elseif(EXIT STREQUAL "nonzero" AND status EQUAL 0)
