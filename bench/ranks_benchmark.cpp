@@ -2,9 +2,10 @@
 // supports, and of the plain loop built with the same optimisation level, followed by a table
 // of speed-ups against the plain loop.
 //
-//   quenoril_benchmark [--benchmark_filter=...] [--benchmark_format=json]
+//   quenoril_benchmark [--benchmark_filter=...] [--benchmark_out=FILE --benchmark_out_format=json]
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -45,15 +46,15 @@ void run(benchmark::State& state, Ranks ranks) {
     const auto p = static_cast<std::int32_t>(state.range(1));
     const Sample& s = sample(n, p);
     std::vector<double> r(s.x.size());
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         ranks(s.x.data(), s.w.data(), n, p, r.data());
         benchmark::DoNotOptimize(r.data());
         benchmark::ClobberMemory();
     }
-    // Pairs per iteration in units of 1e9, inverted as a rate: nanoseconds per pair.
-    state.counters["ns_per_pair"] = benchmark::Counter(
-        static_cast<double>(n) * n / 1e9,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["ns_per_pair"] = elapsed.count() / (static_cast<double>(state.iterations()) *
+                                                       static_cast<double>(n) * n);
 }
 
 void shapes(benchmark::internal::Benchmark* b) {

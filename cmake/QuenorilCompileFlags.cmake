@@ -8,6 +8,7 @@
 #   -frounding-math      no transformation that assumes round-to-nearest: results follow the
 #                        caller's rounding mode
 # quenoril_warnings: -Wall -Wextra, optionally as errors.
+# quenoril_platform: what a platform needs on every target; on MinGW-w64 see below.
 include_guard(GLOBAL)
 
 add_library(quenoril_exact_fp INTERFACE)
@@ -35,7 +36,32 @@ if(QUENORIL_SANITIZERS)
     target_link_options(quenoril_sanitizers INTERFACE -fsanitize=${_quenoril_sanitize})
 endif()
 
-# One call gives a target all three.
+# 64-bit Windows with MinGW-w64 GCC:
+#   -Wa,-muse-unaligned-vector-move   GCC assumes only 16-byte stack alignment there, so a
+#       256-bit register that it spills to the stack with an aligned move (vmovapd and the
+#       like) can fault. The assembler writes every aligned vector move as the unaligned one,
+#       which is as fast on aligned data. (Debian's MinGW-w64 GCC already emits unaligned
+#       moves itself; the option makes that hold for any GCC and for inline assembly.)
+#       tests/check_vector_moves.cmake checks the binaries.
+#   -static   libgcc, libstdc++ and winpthread are linked in, so the module and the programs
+#       need only Windows system DLLs (tests/check_pe_tables.cmake checks the imports).
+add_library(quenoril_platform INTERFACE)
+if(MINGW)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS "-Wa,-muse-unaligned-vector-move")
+    check_cxx_source_compiles("int main() { return 0; }" QUENORIL_HAVE_UNALIGNED_VECTOR_MOVE)
+    unset(CMAKE_REQUIRED_FLAGS)
+    if(NOT QUENORIL_HAVE_UNALIGNED_VECTOR_MOVE)
+        message(FATAL_ERROR "the assembler does not take -muse-unaligned-vector-move "
+                            "(GNU binutils 2.38 or later has it); without it 256-bit code can "
+                            "fault on a 16-byte aligned stack")
+    endif()
+    target_compile_options(quenoril_platform INTERFACE -Wa,-muse-unaligned-vector-move)
+    target_link_options(quenoril_platform INTERFACE -static)
+endif()
+
+# One call gives a target all of them.
 function(quenoril_target_defaults target)
-    target_link_libraries(${target} PRIVATE quenoril_exact_fp quenoril_warnings quenoril_sanitizers)
+    target_link_libraries(${target} PRIVATE
+        quenoril_exact_fp quenoril_warnings quenoril_sanitizers quenoril_platform)
 endfunction()

@@ -7,8 +7,9 @@
 //   w <n bit patterns>
 //   r <m> <m*p bit patterns>     ranks of the sample's first m points alone; one or more lines
 //
-// A bit pattern is the 16 lower-case hexadecimal digits of a binary64 value. Lines starting
-// with '#' are comments.
+// A bit pattern is the 16 lower-case hexadecimal digits of a binary64 value; every NaN among
+// the ranks is written as 7ff8000000000000 and stands for any NaN. Lines starting with '#'
+// are comments.
 #pragma once
 
 #include <cstdint>

@@ -129,7 +129,9 @@ TEST(GoldenFile, HoldsEverySample) {
         if (s.name.rfind("table: ", 0) == 0) ++tables;
         if (s.name.rfind("tails: ", 0) == 0) {
             ++sweeps;
-            EXPECT_EQ(s.ranks.size(), 40u) << s.name;
+            // Every point count up to 17 (each remainder of a block of up to 16 lanes).
+            ASSERT_GE(s.ranks.size(), 17u) << s.name;
+            for (std::int32_t m = 1; m <= 17; ++m) EXPECT_EQ(s.ranks[m - 1].m, m) << s.name;
         }
     }
     EXPECT_EQ(tables, rank_cases().size());

@@ -21,40 +21,43 @@ namespace quenoril::test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
 
 // Coordinate counts whose blocks differ in shape (1 and 2: four vectors per block, 3: three,
-// 8: two, held in registers; 9 and 17: four, in working storage), each swept over every
-// point count up to 40, which covers every remainder of every block and lane count with and
-// without whole blocks before it.
-const std::int32_t sweep_coordinates[] = {1, 2, 3, 8, 9, 17};
+// 8: two, held in registers; 9 and 17: four, in working storage). A block holds at most 16
+// lanes, so the points 1 to 17 give every remainder of every block and lane count, and the
+// small p sweep every count up to 40 (remainders after whole blocks); the wider ones, whose
+// lines are long, add 31 to 33 and 40 only.
+constexpr std::int32_t sweep_coordinates[] = {1, 2, 3, 8, 9, 17};
 constexpr std::int32_t sweep_points = 40;
 
 // Special values, put into an ordinary sample of 11 points in 3 coordinates at point 0 (in a
-// whole block on the two-lane paths), 7 (a single vector) and 10 (a single lane).
+// whole block on the two-lane paths), 7 (a single vector) and 10 (a single lane). They are
+// given as bit patterns: g++ 12 with -frounding-math (which every target here carries) was
+// seen to lay out a static table holding a subnormal double constant wrongly, shifting every
+// later member by eight bytes.
 struct Special {
     const char* name;
-    double value;
+    std::uint64_t bits;
     bool weight;  // replaces a weight rather than a coordinate
 };
-const Special specials[] = {
-    {"NaN coordinate", nan, false},
-    {"+inf coordinate", inf, false},
-    {"-inf coordinate", -inf, false},
-    {"-0 coordinate", -0.0, false},
-    {"coordinate whose squares overflow", 1e200, false},
-    {"coordinate whose squares underflow", 1e-170, false},
-    {"smallest subnormal coordinate", std::numeric_limits<double>::denorm_min(), false},
-    {"largest coordinate", std::numeric_limits<double>::max(), false},
-    {"smallest normal coordinate", -std::numeric_limits<double>::min(), false},
-    {"NaN weight", nan, true},
-    {"+inf weight", inf, true},
-    {"-inf weight", -inf, true},
-    {"-0 weight", -0.0, true},
-    {"largest weight", std::numeric_limits<double>::max(), true},
-    {"smallest subnormal weight", std::numeric_limits<double>::denorm_min(), true},
+constexpr Special specials[] = {
+    {"NaN coordinate", 0x7ff8000000000000, false},
+    {"+inf coordinate", 0x7ff0000000000000, false},
+    {"-inf coordinate", 0xfff0000000000000, false},
+    {"-0 coordinate", 0x8000000000000000, false},
+    {"coordinate whose squares overflow", 0x6974e718d7d7625a, false},   // 1e200
+    {"coordinate whose squares underflow", 0x1ca3529ba7d19eaf, false},  // 1e-170
+    {"smallest subnormal coordinate", 0x0000000000000001, false},
+    {"largest coordinate", 0x7fefffffffffffff, false},
+    {"smallest normal coordinate, negative", 0x8010000000000000, false},
+    {"NaN weight", 0x7ff8000000000000, true},
+    {"+inf weight", 0x7ff0000000000000, true},
+    {"-inf weight", 0xfff0000000000000, true},
+    {"-0 weight", 0x8000000000000000, true},
+    {"largest weight", 0x7fefffffffffffff, true},
+    {"smallest subnormal weight", 0x0000000000000001, true},
 };
-const std::int32_t special_points[] = {0, 7, 10};
+constexpr std::int32_t special_points[] = {0, 7, 10};
 
 void append_bits(std::string& out, double v) {
     std::uint64_t bits;
@@ -70,6 +73,16 @@ void append_values(std::string& out, const char* tag, const std::vector<double>&
     out += '\n';
 }
 
+// A NaN that the arithmetic makes carries the machine's default NaN (x86-64: sign set, ARM:
+// sign clear), and the ranks compare any NaN equal to any other; written as one pattern, the
+// file is the same whichever machine wrote it.
+std::vector<double> with_one_nan(std::vector<double> values) {
+    for (double& v : values) {
+        if (v != v) v = nan;
+    }
+    return values;
+}
+
 // One record: the sample and the reference ranks of its first m points for every m listed.
 void append_sample(std::string& out, const GoldenSample& s, const std::vector<std::int32_t>& ms) {
     out += "sample " + s.name + "\n";
@@ -81,7 +94,7 @@ void append_sample(std::string& out, const GoldenSample& s, const std::vector<st
         leading_points(s, m, x, w);
         std::vector<double> r(x.size());
         reference_ranks(x.data(), w.data(), m, s.p, r.data());
-        append_values(out, ("r " + std::to_string(m)).c_str(), r);
+        append_values(out, ("r " + std::to_string(m)).c_str(), with_one_nan(r));
     }
 }
 
@@ -100,8 +113,11 @@ std::string golden_file() {
     }
 
     SplitMix64 rng(0x601de2);
-    std::vector<std::int32_t> every_count;
-    for (std::int32_t m = 1; m <= sweep_points; ++m) every_count.push_back(m);
+    std::vector<std::int32_t> every_count, short_sweep;
+    for (std::int32_t m = 1; m <= sweep_points; ++m) {
+        every_count.push_back(m);
+        if (m <= 17 || (m >= 31 && m <= 33) || m == sweep_points) short_sweep.push_back(m);
+    }
     for (std::int32_t p : sweep_coordinates) {
         // Short binary fractions (ties, coincident points) and wide exponents (overflowing
         // and underflowing squares, subnormals) alternate from one coordinate count to the next.
@@ -109,17 +125,19 @@ std::string golden_file() {
         const char* mix_name = mix == Mix::wide ? "wide" : "ordinary";
         append_sample(out, from("tails: " + std::string(mix_name) + ", p " + std::to_string(p),
                                 random_sample(rng, sweep_points, p, mix)),
-                      every_count);
+                      p <= 3 ? every_count : short_sweep);
     }
 
     const Sample base = random_sample(rng, 11, 3, Mix::ordinary);
     for (const Special& special : specials) {
         for (std::int32_t point : special_points) {
             Sample s = base;
+            double value;
+            std::memcpy(&value, &special.bits, sizeof value);
             if (special.weight) {
-                s.w[point] = special.value;
+                s.w[point] = value;
             } else {
-                s.x[point + (point % 3) * s.n] = special.value;
+                s.x[point + (point % 3) * s.n] = value;
             }
             append_sample(out, from(std::string(special.name) + " at point " + std::to_string(point), s),
                           {s.n});

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 namespace quenoril::test {
@@ -15,21 +16,23 @@ double ordinary_value(SplitMix64& rng) {
     return (static_cast<double>(rng.below(2001)) - 1000.0) / 64.0;
 }
 
+// (1 + u) * 2^e with e drawn from [lowest, lowest + span), then u, in that order on every
+// compiler: as two arguments of one call, the draws would come in the order the compiler
+// evaluates arguments, which differs between targets, and so would every sample.
+double scaled_value(SplitMix64& rng, int lowest, std::uint64_t span) {
+    const int exponent = lowest + static_cast<int>(rng.below(span));
+    const double significand = 1.0 + rng.unit();
+    return signed_value(rng, std::ldexp(significand, exponent));
+}
+
 double wide_value(SplitMix64& rng) {
     switch (rng.below(6)) {
         case 0: return ordinary_value(rng);
         case 1: return 2.0 * rng.unit() - 1.0;
-        case 2:  // anywhere in the exponent range, subnormals included
-            return signed_value(rng, std::ldexp(1.0 + rng.unit(),
-                                                static_cast<int>(rng.below(2098)) - 1074));
-        case 3:  // squares overflow
-            return signed_value(rng, std::ldexp(1.0 + rng.unit(),
-                                                512 + static_cast<int>(rng.below(511))));
-        case 4:  // squares underflow
-            return signed_value(rng, std::ldexp(1.0 + rng.unit(),
-                                                -1074 + static_cast<int>(rng.below(540))));
-        default: return signed_value(rng, std::ldexp(1.0 + rng.unit(),
-                                                     static_cast<int>(rng.below(80)) - 40));
+        case 2: return scaled_value(rng, -1074, 2098);  // any exponent, subnormals included
+        case 3: return scaled_value(rng, 512, 511);     // squares overflow
+        case 4: return scaled_value(rng, -1074, 540);   // squares underflow
+        default: return scaled_value(rng, -40, 80);
     }
 }
 

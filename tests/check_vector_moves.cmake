@@ -1,0 +1,64 @@
+cmake_minimum_required(VERSION 3.22)  # if(IN_LIST)
+# Fails if a Windows binary holds an aligned 256-bit or 512-bit move with a memory operand
+# (vmovapd, vmovaps, vmovdqa, vmovdqa32/64, vmovntpd/ps/dq). GCC for MinGW-w64 assumes only
+# 16-byte stack alignment, so such a move with a stack operand faults whenever the slot is
+# not 32-byte aligned; the build has the assembler write every aligned move as an unaligned
+# one (-muse-unaligned-vector-move), which leaves none of any kind. Non-temporal moves have no
+# unaligned form: there must be none either.
+#
+# cmake -DOBJDUMP=<objdump> -DHAS_YMM=<;-list> -DCLEAN=<;-list> -DFLAGGED=<;-list>
+#       -P check_vector_moves.cmake
+#   HAS_YMM  binaries that must carry 256-bit code (the AVX2 path) and no aligned move
+#   CLEAN    binaries that must carry no aligned move
+#   FLAGGED  binaries that must carry one, to show that the check sees them
+set(aligned_move "(vmovapd|vmovaps|vmovdqa|vmovdqa32|vmovdqa64|vmovntpd|vmovntps|vmovntdq)")
+set(wide_register "%[yz]mm[0-9]+")
+
+# Sets <out_aligned> to the offending instructions and <out_wide> to the count of
+# instructions that name a ymm or zmm register.
+function(scan file out_aligned out_wide)
+    execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${file}"
+                    OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${OBJDUMP} -d failed on ${file}:\n${errors}")
+    endif()
+    # AT&T syntax: "vmovapd %ymm0,0x20(%rsp)" or "vmovapd 0x20(%rsp),%ymm0".
+    string(REGEX MATCHALL
+           "\t${aligned_move}[ \t]+([^\n]*\\([^\n]*,${wide_register}|${wide_register},[^\n]*\\()[^\n]*"
+           aligned "${listing}")
+    string(REGEX MATCHALL "\t[a-z0-9]+[ \t][^\n]*${wide_register}" wide "${listing}")
+    list(LENGTH wide wide_count)
+    set(${out_aligned} "${aligned}" PARENT_SCOPE)
+    set(${out_wide} ${wide_count} PARENT_SCOPE)
+endfunction()
+
+set(problems "")
+foreach(file IN LISTS HAS_YMM CLEAN)
+    scan("${file}" aligned wide)
+    get_filename_component(name "${file}" NAME)
+    if(aligned)
+        list(LENGTH aligned count)
+        list(SUBLIST aligned 0 5 first)
+        list(JOIN first "\n" first)
+        string(APPEND problems "${name}: ${count} aligned wide moves with a memory operand, "
+                               "for example:\n${first}\n")
+    elseif(file IN_LIST HAS_YMM AND wide EQUAL 0)
+        string(APPEND problems "${name}: no 256-bit code at all; the check shows nothing\n")
+    else()
+        message(STATUS "${name}: ${wide} instructions on ymm/zmm registers, no aligned move "
+                       "with a memory operand")
+    endif()
+endforeach()
+foreach(file IN LISTS FLAGGED)
+    scan("${file}" aligned wide)
+    get_filename_component(name "${file}" NAME)
+    list(LENGTH aligned count)
+    if(count EQUAL 0)
+        string(APPEND problems "${name}: the aligned moves it holds were not found\n")
+    else()
+        message(STATUS "${name}: ${count} aligned wide moves found, as built to have")
+    endif()
+endforeach()
+if(problems)
+    message(FATAL_ERROR "${problems}")
+endif()
