@@ -16,7 +16,8 @@ namespace {
 bool always() noexcept { return true; }
 std::size_t sequential_workspace(std::size_t p) noexcept { return 2 * p; }
 std::size_t vector_workspace(std::size_t p) noexcept {
-    // With few coordinates the blocks keep their arrays in registers.
+    // With few coordinates the blocks keep their arrays as fixed-size locals (in registers
+    // where they fit), not in the workspace.
     return p <= max_register_coordinates ? 0 : vector_workspace_doubles(p);
 }
 

@@ -28,9 +28,13 @@ namespace quenoril {
 namespace {
 
 // Vectors per block: enough independent divisions to hide their latency, few enough that the
-// block's arrays stay in registers (or, for many coordinates, in L1).
-template <std::size_t P>
-inline constexpr std::size_t block_vectors = P == 0 ? 4 : P <= 2 ? 4 : P <= 4 ? 3 : 2;
+// block's arrays stay in registers (or, for many coordinates, in L1). The FMA quotients make
+// each pair's chain longer (square root, reciprocal, two quotients in a row) while freeing the
+// divider, so from 5 coordinates on they need more vectors in flight than the registers hold:
+// measured at p = 8, four vectors with their arrays in L1 beat two that spill.
+template <class Isa, std::size_t P>
+inline constexpr std::size_t block_vectors =
+    P == 0 || P <= 2 ? 4 : P <= 4 ? 3 : Isa::exact_fma_quotients ? 4 : 2;
 
 // What a call fixes for the exact FMA quotients (paths whose Isa has them).
 struct TotalDivisor {
@@ -85,7 +89,7 @@ bool weight_in_window(double w) {
 }
 
 // P > 0: the coordinate count is known at compile time and the arrays are locals the
-// compiler keeps in registers. P == 0: any count, with the arrays in the workspace.
+// compiler keeps in registers where they fit. P == 0: any count, with the arrays in the workspace.
 template <class Isa, std::size_t B, std::size_t P>
 struct Block {
     using V = typename Isa::vec;
@@ -234,7 +238,7 @@ struct Block {
 // outside the matrix, and nothing is read or written past n*p elements.
 template <class Isa, std::size_t P>
 void rank_all_rows(const detail::RankProblem& pr, const TotalDivisor& divisor) {
-    std::size_t j = Block<Isa, block_vectors<P>, P>::rank_rows(pr, divisor, 0);
+    std::size_t j = Block<Isa, block_vectors<Isa, P>, P>::rank_rows(pr, divisor, 0);
     j = Block<Isa, 1, P>::rank_rows(pr, divisor, j);
     Block<PortableIsa, 1, P>::rank_rows(pr, divisor, j);
 }

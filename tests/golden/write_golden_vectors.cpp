@@ -23,7 +23,8 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // Coordinate counts whose blocks differ in shape (1 and 2: four vectors per block, 3: three,
-// 8: two, held in registers; 9 and 17: four, in working storage). A block holds at most 16
+// 8: four on the FMA path and two elsewhere, all as fixed-size locals; 9 and 17: four, in
+// working storage). A block holds at most 16
 // lanes, so the points 1 to 17 give every remainder of every block and lane count, and the
 // small p sweep every count up to 40 (remainders after whole blocks); the wider ones, whose
 // lines are long, add 31 to 33 and 40 only.
