@@ -1,6 +1,7 @@
 // Time per pair of the module (wtdr_, which picks its path per call), of every path the CPU
 // supports, and of the plain loop built with the same optimisation level, followed by a table
-// of speed-ups against the plain loop.
+// of speed-ups against the plain loop. On AVX2 machines also the divider bound: the time per
+// pair of the square roots and divisions alone that the FMA path cannot do without.
 //
 //   quenoril_benchmark [--benchmark_filter=...] [--benchmark_out=FILE --benchmark_out_format=json]
 #include <benchmark/benchmark.h>
@@ -13,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "cpu_features.hpp"
+#include "divider_bound.hpp"
 #include "paths/paths.hpp"
 #include "quenoril.h"
 #include "support/random_samples.hpp"
@@ -79,7 +82,7 @@ public:
         std::printf("\nspeed-up against the plain loop (ns per pair of plain / ns per pair)\n");
         for (const auto& [name, ns] : ns_per_pair_) {
             const auto slash = name.find('/');
-            if (name.compare(0, slash, "plain") == 0) continue;
+            if (slash == std::string::npos || name.compare(0, slash, "plain") == 0) continue;
             const auto plain = ns_per_pair_.find("plain" + name.substr(slash));
             if (plain == ns_per_pair_.end()) continue;
             std::printf("  %-28s %8.3f ns/pair  %6.2fx\n", name.c_str(), ns, plain->second / ns);
@@ -108,6 +111,16 @@ int main(int argc, char** argv) {
                               double* r) { quenoril::detail::ranks_on_path(*path, x, w, n, p, r); });
         })->Apply(shapes);
     }
+
+#if defined(QUENORIL_BENCH_DIVIDER_BOUND)
+    if (quenoril::detail::cpu_features().avx2) {
+        benchmark::RegisterBenchmark("divider_bound", [](benchmark::State& state) {
+            double ns = 0.0;
+            for (auto _ : state) ns = quenoril::bench::divider_bound_ns_per_pair(1 << 16);
+            state.counters["ns_per_pair"] = ns;
+        })->Unit(benchmark::kMillisecond);
+    }
+#endif
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
