@@ -2,7 +2,7 @@
 #
 # quenoril_exact_fp: the arithmetic must be exactly the written sequence of rounded binary64
 # operations. The options sit on the targets (after any CMAKE_<LANG>_FLAGS a caller passes),
-# so a caller's -ffast-math, -Ofast or -ffp-contract=fast cannot reach the kernel:
+# so no fast-math or contraction option in a caller's flags can reach the kernel:
 #   -fno-fast-math       undoes every fast-math sub-option a caller may have set
 #   -ffp-contract=off    no multiply-add fused by the compiler
 #   -frounding-math      no transformation that assumes round-to-nearest: results follow the

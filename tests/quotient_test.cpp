@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "cpu_features.hpp"
@@ -36,12 +35,6 @@ protected:
         }
     }
 };
-
-double from_bits(std::uint64_t bits) {
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 
 // A significand in [1, 2) whose low bits are all ones, all zeros or random.
 double significand(SplitMix64& rng) {

@@ -31,10 +31,11 @@ namespace {
 // block's arrays stay in registers (or, for many coordinates, in L1). The FMA quotients make
 // each pair's chain longer (square root, reciprocal, two quotients in a row) while freeing the
 // divider, so from 5 coordinates on they need more vectors in flight than the registers hold:
-// measured at p = 8, four vectors with their arrays in L1 beat two that spill.
+// measured at p = 8, four vectors with their arrays in L1 beat two that spill. P == 0 (any
+// count, arrays in the workspace) takes four.
 template <class Isa, std::size_t P>
 inline constexpr std::size_t block_vectors =
-    P == 0 || P <= 2 ? 4 : P <= 4 ? 3 : Isa::exact_fma_quotients ? 4 : 2;
+    P <= 2 ? 4 : P <= 4 ? 3 : Isa::exact_fma_quotients ? 4 : 2;
 
 // What a call fixes for the exact FMA quotients (paths whose Isa has them).
 struct TotalDivisor {

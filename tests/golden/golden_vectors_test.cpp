@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,9 +34,7 @@ bool read_values(const std::string& line, const char* tag, std::vector<double>& 
         char* end = nullptr;
         const std::uint64_t bits = std::strtoull(word.c_str(), &end, 16);
         if (*end != '\0') return false;
-        double v;
-        std::memcpy(&v, &bits, sizeof v);
-        values.push_back(v);
+        values.push_back(from_bits(bits));
     }
     return true;
 }

@@ -7,12 +7,12 @@
 // Usage: quenoril_write_golden_vectors <file>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "golden/golden_vectors.hpp"
+#include "support/bits.hpp"
 #include "support/cases.hpp"
 #include "support/random_samples.hpp"
 #include "support/reference.hpp"
@@ -61,8 +61,7 @@ constexpr Special specials[] = {
 constexpr std::int32_t special_points[] = {0, 7, 10};
 
 void append_bits(std::string& out, double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
+    const std::uint64_t bits = bits_of(v);
     static const char digits[] = "0123456789abcdef";
     out += ' ';
     for (int shift = 60; shift >= 0; shift -= 4) out += digits[(bits >> shift) & 0xF];
@@ -133,8 +132,7 @@ std::string golden_file() {
     for (const Special& special : specials) {
         for (std::int32_t point : special_points) {
             Sample s = base;
-            double value;
-            std::memcpy(&value, &special.bits, sizeof value);
+            const double value = from_bits(special.bits);
             if (special.weight) {
                 s.w[point] = value;
             } else {

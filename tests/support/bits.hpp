@@ -17,6 +17,12 @@ inline std::uint64_t bits_of(double v) {
     return b;
 }
 
+inline double from_bits(std::uint64_t b) {
+    double v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
 inline bool same_bits(double a, double b) {
     if (a != a && b != b) return true;
     return bits_of(a) == bits_of(b);
