@@ -59,6 +59,8 @@ TEST_F(FmaQuotients, AdversarialOperands) {
             add(-x * 0x1p100, std::ldexp(all_ones, e));
         }
     }
+    // A first quotient more than one ulp from a/b, whose remainder is not representable.
+    add(0x1.ffffffffff94bp+0, all_ones);
     // Numerator and divisor close together near 2 (and near 1).
     for (int i = 0; i < 64; ++i) {
         for (int j = 0; j < 64; ++j) {

@@ -1,15 +1,22 @@
 // AVX2 with FMA: the four-lane path whose divisions by the length and by the weight total
 // run on the multiply-add units instead of the divider.
 //
-// Exact quotients from one reciprocal (Markstein, IBM J. R&D 1990; Brisebarre, Muller and
-// Raina, IEEE Trans. Computers 2004; Muller et al., Handbook of Floating-Point Arithmetic,
-// division with an FMA). Let y = RN(1/b), a correctly rounded hardware reciprocal, and
-//     q0 = RN(a * y)            within one ulp of a/b
-//     e  = b * q0 - a           exact (the remainder of a faithful quotient), one FMA
+// Exact quotients from one reciprocal (Markstein, IBM J. R&D 1990; Muller et al., Handbook of
+// Floating-Point Arithmetic, division with an FMA). Let y = RN(1/b), a correctly rounded
+// hardware reciprocal, and
+//     q0 = RN(a * y)
+//     e  = RN(b * q0 - a)       one FMA
 //     q  = RN(q0 - e * y)       one FMA
-// Then q = RN(a/b) exactly, provided the rounding is to nearest and nothing leaves the normal
-// range: a, b and y normal, the remainder e not subnormal (|a| well above 2^-969), and the
-// quotient far from both overflow and the subnormals (its correction e*y must stay normal).
+// The textbook argument assumes that q0 is within one ulp of a/b, so that the remainder
+// b*q0 - a is representable and e is exact. That hypothesis does not always hold: for
+// a = 0x1.ffffffffff94bp+0, b = 0x1.fffffffffffffp+0, q0 is a little more than one ulp from
+// a/b and the remainder needs more than 53 bits, yet q is right. What backs the sequence is an
+// exhaustive check (tests/small_format_test.cpp): run in exact integer arithmetic in every
+// binary format of P = 5 to 14 significand bits, it gives RN(a/b) for every pair of
+// significands, the pairs with a rounded remainder included (114,763 of the 2^26 at P = 14).
+// Significands are all that matters as long as nothing leaves the normal range: a, b and y
+// normal, the remainder not subnormal (|a| well above 2^-969), and the quotient far from both
+// overflow and the subnormals (its correction e*y must stay normal).
 // In the directed modes the sequence is not correctly rounded, and with flush-to-zero or
 // denormals-are-zero set the plain division would not be either, so the FMA quotients are
 // used only when MXCSR holds round-to-nearest with FTZ and DAZ clear (checked once per call;
