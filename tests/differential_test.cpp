@@ -64,9 +64,81 @@ Sample tiny_difference_sample(SplitMix64& rng, std::int32_t n, std::int32_t p) {
     return s;
 }
 
+// Values at the edges of the window of the sign kernel (p = 1: every non-zero |x| in
+// [2^-459, 2^511)), inside and outside: a few ulps above 2^-459, whose differences come down
+// to 2^-511 (the smallest with a normal square); around 2^-500, whose differences square to
+// zero, so that the plain loop adds the raw difference where a sign would be wrong; just below
+// 2^511 and at 2^511, whose differences with the negated value square to infinity. With zeros
+// of both signs, coincident points, and weights whose quotients by the total overflow or are
+// subnormal; and samples whose points are all equal.
+Sample sign_window_sample(SplitMix64& rng, std::int32_t n, std::int32_t p) {
+    static constexpr double edges[] = {0x1p-459, 0x1p-500, 0x1.fffffffffffffp510, 0x1p511};
+    const double edge = edges[rng.below(4)];
+    Sample s = random_sample(rng, n, p, Mix::ordinary);
+    for (double& v : s.x) {
+        switch (rng.below(4)) {
+            case 0: v = rng.below(2) ? 0.0 : -0.0; break;
+            case 1: break;
+            default: {
+                const double near = edge > 1.0 ? edge - static_cast<double>(rng.below(3)) * 0x1p458
+                                               : edge + static_cast<double>(rng.below(4)) * edge * 0x1p-52;
+                v = rng.below(2) ? near : -near;
+            }
+        }
+    }
+    switch (rng.below(3)) {
+        case 0: {  // a tiny total: the first quotient overflows
+            s.w[0] = 0x1p1000;
+            if (n > 1) s.w[1] = -0x1p1000;
+            if (n > 2) s.w[2] = 0x1p-100;
+            break;
+        }
+        case 1:  // subnormal quotients
+            for (double& w : s.w) w = rng.below(2) ? 0x1p-1060 : 0x1p40;
+            break;
+        default: break;
+    }
+    // All points equal: the plain loop divides no weight by the total, so a kernel that
+    // formed the quotients anyway would raise overflow where it does not.
+    if (rng.below(8) == 0) {
+        for (double& v : s.x) v = s.x[0];
+    }
+    return s;
+}
+
+// Values at the edges of the window in which the FMA path runs its pipelined loop without
+// per-pair guards (every non-zero |x| in [2^-147, 2^190), every weight 0 or in
+// [2^-200, 2^200]): on both sides of each edge, so that some samples take the pipelined loop
+// with their extreme lengths and quotients, and the others the guarded one.
+Sample pipeline_window_sample(SplitMix64& rng, std::int32_t n, std::int32_t p) {
+    static constexpr double x_edges[] = {0x1p-147, 0x1p190};
+    static constexpr double w_edges[] = {0x1p-200, 0x1p200};
+    Sample s = random_sample(rng, n, p, Mix::ordinary);
+    const double edge = x_edges[rng.below(2)];
+    const bool outside = rng.below(2) == 0;
+    for (double& v : s.x) {
+        if (rng.below(3) != 0) continue;
+        double near = edge;
+        for (std::uint64_t step = rng.below(3); step > 0; --step) {
+            near = edge > 1.0 ? std::nextafter(near, 0.0) : std::nextafter(near, 1.0);
+        }
+        if (outside && rng.below(2) == 0) near = edge > 1.0 ? edge : std::nextafter(edge, 0.0);
+        v = rng.below(2) ? near : -near;
+    }
+    for (double& w : s.w) {
+        if (rng.below(2) != 0) continue;
+        const double wedge = w_edges[rng.below(2)];
+        w = outside && rng.below(4) == 0 ? std::nextafter(wedge, wedge > 1.0 ? INFINITY : 0.0) : wedge;
+        if (rng.below(2)) w = -w;
+    }
+    return s;
+}
+
 Sample sample_for(SplitMix64& rng, std::int32_t n, std::int32_t p, int variant) {
     if (variant == 4) return window_edge_sample(rng, n, p);
     if (variant == 5) return tiny_difference_sample(rng, n, p);
+    if (variant == 6) return sign_window_sample(rng, n, p);
+    if (variant == 7) return pipeline_window_sample(rng, n, p);
     const Mix mix = variant == 0 ? Mix::ordinary : variant == 1 ? Mix::wide : Mix::special;
     Sample s = random_sample(rng, n, p, mix);
     if (variant == 3) {  // weights that cancel exactly: every result is NaN
@@ -75,7 +147,7 @@ Sample sample_for(SplitMix64& rng, std::int32_t n, std::int32_t p, int variant) 
     }
     return s;
 }
-constexpr int variants = 6;
+constexpr int variants = 8;
 
 void expect_same_as_reference(const RankFn& ranks, const Sample& s) {
     std::vector<double> expected(s.x.size()), actual(s.x.size());
@@ -143,6 +215,12 @@ TEST_P(EveryPath, RaisesTheFlagsOfThePlainLoop) {
             const int expected = flags_raised(reference, s);
             seen |= expected;
             ASSERT_EQ(expected, flags_raised(ranks, s)) << "sample " << i << " n=" << n << " p=" << p;
+        }
+        // One coordinate at the edges of the sign kernel's window.
+        for (int i = 0; i < 300; ++i) {
+            const auto n = static_cast<std::int32_t>(1 + rng.below(24));
+            const Sample s = sign_window_sample(rng, n, 1);
+            ASSERT_EQ(flags_raised(reference, s), flags_raised(ranks, s)) << "p = 1, sample " << i;
         }
         // The sweep must have met every flag, and samples that raise none.
         EXPECT_EQ(seen, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);

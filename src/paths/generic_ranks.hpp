@@ -15,6 +15,30 @@
 // rounding mode; with flush-to-zero d cannot be subnormal (it was itself a flushed result),
 // and with denormals-are-zero a subnormal d reads as the same signed zero here as in d / S.
 //
+// At p = 1, inside a window of the data and the floating-point environment, the sign kernel
+// below gives the same bits with a compare, a select and an add per pair (paths/sign_window.hpp
+// says why).
+//
+// What an instruction set provides (a struct of static members, see simd/):
+//   vec, mask             a vector of `lanes` binary64 values and a lane mask
+//   lanes                 lanes per vector
+//   load, store           unaligned, lanes consecutive doubles
+//   broadcast, zero       every lane v; every lane +0
+//   add, sub, mul, div, sqrt
+//                         lane-wise and correctly rounded in the caller's mode, exactly as the
+//                         scalar operations (no fusing, no flush the scalar code would not do)
+//   nonzero(a)            lanes with a != 0, true for NaN, a quiet compare
+//   less(a, b)            lanes with a < b (called on finite values only)
+//   select(m, t, f)       t where m, f elsewhere
+//   keep(m, v)            v where m, +0 elsewhere
+//   exact_fma_quotients   false, or true with the members the FMA quotients need:
+//     window_low, window_high   the divisors and weights the quotients stay exact for
+//     exact_mode()              the caller's environment allows them (per call)
+//     quotient(a, b, y)         RN(a / b) from y = RN(1 / b), b > 0 inside the window
+//     tiny_nonzero(d, d * d)    lanes with a non-zero difference below 2^-300
+//     outside_window(v)         lanes outside [window_low, window_high], NaN included
+//     no_lanes, either, any     the empty mask, the union of two, whether one is set
+//
 // Include this from one translation unit per instruction set: everything here has internal
 // linkage, so each instantiation is compiled with its own unit's target options only.
 #pragma once
@@ -22,6 +46,7 @@
 #include <cstddef>
 
 #include "paths/problem.hpp"
+#include "paths/sign_window.hpp"
 #include "simd/portable.hpp"
 
 namespace quenoril {
@@ -31,11 +56,17 @@ namespace {
 // block's arrays stay in registers (or, for many coordinates, in L1). The FMA quotients make
 // each pair's chain longer (square root, reciprocal, two quotients in a row) while freeing the
 // divider, so from 5 coordinates on they need more vectors in flight than the registers hold:
-// measured at p = 8, four vectors with their arrays in L1 beat two that spill. P == 0 (any
-// count, arrays in the workspace) takes four.
+// measured at p = 8, four vectors with their arrays in L1 beat two that spill. Up to 4
+// coordinates the FMA path's pipeline across k (below) hides the divider's latency itself,
+// and fewer vectors, whose pipeline stages stay in registers, measured faster (p = 2: three,
+// p = 3 and 4: two). P == 0 (any count, arrays in the workspace) takes four.
 template <class Isa, std::size_t P>
 inline constexpr std::size_t block_vectors =
-    P <= 2 ? 4 : P <= 4 ? 3 : Isa::exact_fma_quotients ? 4 : 2;
+    Isa::exact_fma_quotients ? (P <= 2 ? 3 : P <= 4 ? 2 : 4) : (P <= 2 ? 4 : P <= 4 ? 3 : 2);
+
+// Up to this many coordinates the FMA path runs its pipelined loop when every pair is inside
+// the window; from there on the multiply-add units, not the divider, set the pace.
+inline constexpr std::size_t pipelined_coordinates = 4;
 
 // What a call fixes for the exact FMA quotients (paths whose Isa has them).
 struct TotalDivisor {
@@ -44,7 +75,37 @@ struct TotalDivisor {
     double reciprocal = 1.0; // RN(1 / |S|)
     double sign = 1.0;       // the sign of S, folded into the weights
     bool guard_differences = false;  // x has values from which a tiny difference can arise
+    bool every_pair = false;  // every weight and every pair's length inside the window
 };
+
+// One pass over the call's data in place of the per-pair guards. If every x is finite with
+// every non-zero |x| in [2^-147, 2^190), every non-zero difference is a multiple of 2^-199
+// (the spacing at 2^-147) and at most 2^191, so with up to 2^16 coordinates every non-zero
+// length lies in [2^-199, 2^199.5]: inside the window, as are the differences (at least
+// 2^-199, far above the 2^-300 the quotients need). Bit tests only: nothing is raised here.
+template <class Isa>
+bool every_pair_in_window(const detail::RankProblem& pr) {
+    constexpr unsigned long long magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
+    constexpr unsigned long long x_low = 0x36C0000000000000ULL;   // 2^-147
+    constexpr unsigned long long x_high = 0x4BD0000000000000ULL;  // 2^190, excluded
+    constexpr unsigned long long w_low = 0x3370000000000000ULL;   // 2^-200
+    constexpr unsigned long long w_high = 0x4C70000000000000ULL;  // 2^200
+    static_assert(Isa::window_low == 0x1p-200 && Isa::window_high == 0x1p200);
+    bool inside = true;
+    for (std::size_t i = 0; i < pr.n * pr.p; ++i) {
+        unsigned long long bits;
+        __builtin_memcpy(&bits, pr.x + i, sizeof bits);
+        bits &= magnitude_mask;
+        inside &= bits == 0 || (bits >= x_low && bits < x_high);
+    }
+    for (std::size_t k = 0; k < pr.n; ++k) {
+        unsigned long long bits;
+        __builtin_memcpy(&bits, pr.w + k, sizeof bits);
+        bits &= magnitude_mask;
+        inside &= bits == 0 || (bits >= w_low && bits <= w_high);
+    }
+    return inside;
+}
 
 // A non-zero difference of two doubles is at least 2^-300 in magnitude unless both are below
 // 2^-247 (the spacing of doubles at 2^-247 is 2^-300), so differences below 2^-300 can only
@@ -77,6 +138,7 @@ TotalDivisor total_divisor(const detail::RankProblem& pr) {
             t.reciprocal = 1.0 / magnitude;
             t.sign = __builtin_signbit(total) ? -1.0 : 1.0;
             t.guard_differences = has_tiny_coordinates(pr.x, pr.n * pr.p);
+            t.every_pair = !t.guard_differences && every_pair_in_window<Isa>(pr);
         }
     }
     return t;
@@ -139,6 +201,10 @@ struct Block {
             }
 
             if constexpr (Isa::exact_fma_quotients) {
+                if (divisor.every_pair) {
+                    add_terms_fma(pr.w[k], divisor, cols, moving, len, d, acc);
+                    continue;
+                }
                 if (divisor.fma && weight_in_window<Isa>(pr.w[k])) {
                     M outside = Isa::no_lanes();
                     if constexpr (GuardDifferences) outside = tiny;
@@ -156,6 +222,86 @@ struct Block {
 
         for (std::size_t c = 0; c < cols; ++c) {
             for (std::size_t b = 0; b < B; ++b) Isa::store(pr.r + j0 + c * n + b * L, acc[c * B + b]);
+        }
+    }
+
+    // Every pair inside the window (checked once for the call), P > 0: a software pipeline
+    // across k. While the terms of point k are formed on the multiply-add units, the divider
+    // takes the reciprocals of point k + 1's lengths and the square roots of point k + 2's,
+    // so that its long latencies overlap the work instead of stalling it. Past the last
+    // point the stages repeat the last one (the same operations again, raising nothing new).
+    static inline __attribute__((always_inline)) void rank_pipelined(const detail::RankProblem& pr,
+                                                                     const TotalDivisor& divisor,
+                                                                     std::size_t j0, V* acc) {
+        if constexpr (Isa::exact_fma_quotients && P > 0) {
+            const std::size_t n = pr.n;
+            const double* const xj = pr.x + j0;
+            const V one = Isa::broadcast(1.0);
+            const V sign = Isa::broadcast(divisor.sign);
+            const V magnitude = Isa::broadcast(divisor.magnitude);
+            const V reciprocal = Isa::broadcast(divisor.reciprocal);
+
+            for (std::size_t i = 0; i < P * B; ++i) acc[i] = Isa::zero();
+
+            auto length = [&](std::size_t k, V* out) {
+                // +0 + d0*d0 is d0*d0: a square is never -0, and NaN is outside the window.
+                V q[B];
+                for (std::size_t c = 0; c < P; ++c) {
+                    const V xkc = Isa::broadcast(pr.x[k + c * n]);
+                    for (std::size_t b = 0; b < B; ++b) {
+                        const V diff = Isa::sub(Isa::load(xj + c * n + b * L), xkc);
+                        const V square = Isa::mul(diff, diff);
+                        q[b] = c == 0 ? square : Isa::add(q[b], square);
+                    }
+                }
+                for (std::size_t b = 0; b < B; ++b) out[b] = Isa::sqrt(q[b]);
+            };
+            // Stage k + 1 -> k: zero lengths divide by 1, and the reciprocal.
+            auto prepare = [&](const V* raw, M* moving, V* len, V* inverse) {
+                for (std::size_t b = 0; b < B; ++b) {
+                    moving[b] = Isa::nonzero(raw[b]);
+                    len[b] = Isa::select(moving[b], raw[b], one);
+                    inverse[b] = Isa::div(one, len[b]);
+                }
+            };
+
+            V raw_next[B];          // square roots of point k + 1
+            M moving[B];            // point k
+            V len[B], inverse[B];   // point k
+            {
+                V raw[B];
+                length(0, raw);
+                prepare(raw, moving, len, inverse);
+                length(n > 1 ? 1 : 0, raw_next);
+            }
+            for (std::size_t k = 0; k < n; ++k) {
+                V raw_after[B];
+                length(k + 2 < n ? k + 2 : n - 1, raw_after);
+                M moving_next[B];
+                V len_next[B], inverse_next[B];
+                prepare(raw_next, moving_next, len_next, inverse_next);
+
+                const V weight = Isa::broadcast(pr.w[k] * divisor.sign);
+                for (std::size_t c = 0; c < P; ++c) {
+                    const V xkc = Isa::broadcast(pr.x[k + c * n]);
+                    for (std::size_t b = 0; b < B; ++b) {
+                        const V diff = Isa::sub(Isa::load(xj + c * n + b * L), xkc);
+                        const V scale = Isa::select(moving[b], weight, sign);
+                        const V unit = Isa::quotient(diff, len[b], inverse[b]);
+                        const V term = Isa::quotient(Isa::mul(unit, scale), magnitude, reciprocal);
+                        acc[c * B + b] = Isa::add(acc[c * B + b], term);
+                    }
+                }
+                for (std::size_t b = 0; b < B; ++b) {
+                    moving[b] = moving_next[b];
+                    len[b] = len_next[b];
+                    inverse[b] = inverse_next[b];
+                    raw_next[b] = raw_after[b];
+                }
+            }
+            for (std::size_t c = 0; c < P; ++c) {
+                for (std::size_t b = 0; b < B; ++b) Isa::store(pr.r + j0 + c * n + b * L, acc[c * B + b]);
+            }
         }
     }
 
@@ -219,6 +365,13 @@ struct Block {
     template <bool GuardDifferences>
     static std::size_t rank_rows_from(const detail::RankProblem& pr, const TotalDivisor& divisor,
                                       std::size_t j) {
+        if constexpr (Isa::exact_fma_quotients && P > 0 && P <= pipelined_coordinates) {
+            if (divisor.every_pair) {
+                V acc[P * B];
+                for (; j + points <= pr.n; j += points) rank_pipelined(pr, divisor, j, acc);
+                return j;
+            }
+        }
         if constexpr (P > 0) {
             V d[P * B], acc[P * B];
             for (; j + points <= pr.n; j += points) {
@@ -235,6 +388,56 @@ struct Block {
     }
 };
 
+// The sign kernel at p = 1 (see paths/sign_window.hpp for why it gives the plain loop's bits):
+// r_j = the sum in k order of +c_k where x_j > x_k, -c_k where x_j < x_k, and +0 (which
+// leaves the accumulator as it is) where they are equal, with c_k = RN(w_k / S). The quotient
+// is formed afresh for every block of rows rather than kept for the call, so that the working
+// storage stays independent of n; the divider does it alongside the compares and adds.
+template <class Isa, std::size_t B>
+struct SignBlock {
+    using V = typename Isa::vec;
+    static constexpr std::size_t L = Isa::lanes;
+    static constexpr std::size_t points = B * L;
+
+    // Ranks whole blocks from row j on; returns the first row left over.
+    static std::size_t rank_rows(const detail::RankProblem& pr, std::size_t j) {
+        for (; j + points <= pr.n; j += points) rank(pr, j);
+        return j;
+    }
+
+    static inline __attribute__((always_inline)) void rank(const detail::RankProblem& pr,
+                                                           std::size_t j0) {
+        V xj[B], acc[B];
+        for (std::size_t b = 0; b < B; ++b) {
+            xj[b] = Isa::load(pr.x + j0 + b * L);
+            acc[b] = Isa::zero();
+        }
+        for (std::size_t k = 0; k < pr.n; ++k) {
+            const double share = pr.w[k] / pr.total;
+            const V towards = Isa::broadcast(share), away = Isa::broadcast(-share);
+            const V xk = Isa::broadcast(pr.x[k]);
+            for (std::size_t b = 0; b < B; ++b) {
+                const V term = Isa::select(Isa::less(xk, xj[b]), towards,
+                                           Isa::keep(Isa::less(xj[b], xk), away));
+                acc[b] = Isa::add(acc[b], term);
+            }
+        }
+        for (std::size_t b = 0; b < B; ++b) Isa::store(pr.r + j0 + b * L, acc[b]);
+    }
+};
+
+// Rows per sign block: enough independent accumulators to cover the latency of the add, few
+// enough that the rows and accumulators stay in registers.
+template <class Isa>
+inline constexpr std::size_t sign_block_vectors = Isa::lanes == 1 ? 8 : 4;
+
+template <class Isa>
+void sign_ranks(const detail::RankProblem& pr) {
+    std::size_t j = SignBlock<Isa, sign_block_vectors<Isa>>::rank_rows(pr, 0);
+    j = SignBlock<Isa, 1>::rank_rows(pr, j);
+    SignBlock<PortableIsa, 1>::rank_rows(pr, j);
+}
+
 // Whole blocks first, then single vectors, then single lanes: no lane ever holds a point
 // outside the matrix, and nothing is read or written past n*p elements.
 template <class Isa, std::size_t P>
@@ -246,6 +449,7 @@ void rank_all_rows(const detail::RankProblem& pr, const TotalDivisor& divisor) {
 
 template <class Isa>
 void generic_ranks(const detail::RankProblem& pr) {
+    if (pr.p == 1 && detail::sign_kernel_allowed(pr)) return sign_ranks<Isa>(pr);
     const TotalDivisor divisor = total_divisor<Isa>(pr);
     switch (pr.p) {
         case 1: return rank_all_rows<Isa, 1>(pr, divisor);

@@ -30,6 +30,10 @@ struct Avx2Isa {
     static vec select(mask m, vec if_true, vec if_false) {
         return _mm256_blendv_pd(if_false, if_true, m);
     }
+    // Ordered, non-signalling a < b.
+    static mask less(vec a, vec b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+    // v where m is set, +0 elsewhere.
+    static vec keep(mask m, vec v) { return _mm256_and_pd(m, v); }
 };
 
 }  // namespace

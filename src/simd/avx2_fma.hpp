@@ -42,6 +42,7 @@
 
 #include <cstddef>
 
+#include "paths/sign_window.hpp"
 #include "simd/avx2.hpp"
 
 namespace quenoril {
@@ -54,10 +55,7 @@ struct Avx2FmaIsa : Avx2Isa {
     static constexpr double window_low = 0x1p-200;
     static constexpr double window_high = 0x1p200;
 
-    static bool exact_mode() noexcept {
-        // MXCSR: rounding control (bits 13-14) to nearest, FTZ (bit 15) and DAZ (bit 6) clear.
-        return (_mm_getcsr() & 0xE040u) == 0;
-    }
+    static bool exact_mode() noexcept { return detail::rounds_to_nearest_without_flushing(); }
 
     // RN(a / b) for b > 0 in the window, given y = RN(1 / b).
     static vec quotient(vec a, vec b, vec y) {

@@ -34,6 +34,12 @@ struct NeonIsa {
         return vreinterpretq_u64_u32(vmvnq_u32(vreinterpretq_u32_u64(zero_lanes)));
     }
     static vec select(mask m, vec if_true, vec if_false) { return vbslq_f64(m, if_true, if_false); }
+    // a < b. FCMGT signals invalid on any NaN; the sign kernel calls it on finite values only.
+    static mask less(vec a, vec b) { return vcltq_f64(a, b); }
+    // v where m is set, +0 elsewhere.
+    static vec keep(mask m, vec v) {
+        return vreinterpretq_f64_u64(vandq_u64(m, vreinterpretq_u64_f64(v)));
+    }
 };
 
 }  // namespace

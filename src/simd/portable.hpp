@@ -25,6 +25,9 @@ struct PortableIsa {
     // Unordered not-equal: true for NaN, as the scalar `len != 0` is.
     static mask nonzero(vec a) { return a != 0.0; }
     static vec select(mask m, vec if_true, vec if_false) { return m ? if_true : if_false; }
+    static mask less(vec a, vec b) { return a < b; }
+    // v where m is set, +0 elsewhere.
+    static vec keep(mask m, vec v) { return m ? v : +0.0; }
 };
 
 }  // namespace

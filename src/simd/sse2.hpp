@@ -30,6 +30,11 @@ struct Sse2Isa {
     static vec select(mask m, vec if_true, vec if_false) {
         return _mm_or_pd(_mm_and_pd(m, if_true), _mm_andnot_pd(m, if_false));
     }
+    // a < b. CMPLTPD signals invalid on a quiet NaN; the sign kernel calls it on finite
+    // values only.
+    static mask less(vec a, vec b) { return _mm_cmplt_pd(a, b); }
+    // v where m is set, +0 elsewhere.
+    static vec keep(mask m, vec v) { return _mm_and_pd(m, v); }
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Floating-point environments the tests run the paths under: the four rounding modes, and on
-// x86 flush-to-zero and denormals-are-zero.
+// x86 flush-to-zero and denormals-are-zero, on AArch64 flush-to-zero (FPCR.FZ, which flushes
+// both results and operands).
 #pragma once
 
 #include <cfenv>
@@ -15,7 +16,8 @@ namespace quenoril::test {
 struct FpEnvironment {
     const char* name;
     int rounding;
-    unsigned mxcsr_flush;  // MXCSR bits to set: FTZ (0x8000), DAZ (0x0040)
+    unsigned mxcsr_flush;  // MXCSR bits to set: FTZ (0x8000), DAZ (0x0040); on AArch64
+                           // FTZ sets FPCR.FZ
 };
 
 inline std::vector<FpEnvironment> fp_environments() {
@@ -27,6 +29,9 @@ inline std::vector<FpEnvironment> fp_environments() {
     all.push_back({"to nearest, flush to zero", FE_TONEAREST, 0x8000u});
     all.push_back({"to nearest, denormals are zero", FE_TONEAREST, 0x0040u});
     all.push_back({"downward, both", FE_DOWNWARD, 0x8040u});
+#elif defined(__aarch64__)
+    all.push_back({"to nearest, flush to zero", FE_TONEAREST, 0x8000u});
+    all.push_back({"downward, flush to zero", FE_DOWNWARD, 0x8000u});
 #endif
     return all;
 }
@@ -39,6 +44,13 @@ public:
         std::fesetround(env.rounding);
 #if defined(__x86_64__) || defined(_M_X64)
         _mm_setcsr(_mm_getcsr() | env.mxcsr_flush);
+#elif defined(__aarch64__)
+        if (env.mxcsr_flush & 0x8000u) {
+            unsigned long fpcr;
+            __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
+            fpcr |= 1ul << 24;
+            __asm__ volatile("msr fpcr, %0" : : "r"(fpcr));
+        }
 #endif
     }
     ~ScopedFpEnvironment() { std::fesetenv(&saved_); }

@@ -1,0 +1,73 @@
+#include "paths/sign_window.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
+namespace quenoril::detail {
+namespace {
+
+constexpr std::uint64_t magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
+constexpr std::uint64_t infinity_bits = 0x7FF0000000000000ULL;
+constexpr std::uint64_t window_low_bits = 0x2340000000000000ULL;   // 2^-459
+constexpr std::uint64_t window_high_bits = 0x5FE0000000000000ULL;  // 2^511, excluded
+
+std::uint64_t magnitude_bits(double v) noexcept {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits & magnitude_mask;
+}
+
+// Bit tests only, so that no value (a signalling NaN included) raises a flag here.
+bool coordinates_in_window(const double* x, std::size_t n) noexcept {
+    bool inside = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t m = magnitude_bits(x[i]);
+        inside &= m == 0 || (m >= window_low_bits && m < window_high_bits);
+    }
+    return inside;
+}
+
+bool all_finite(const double* w, std::size_t n) noexcept {
+    bool finite = true;
+    for (std::size_t i = 0; i < n; ++i) finite &= magnitude_bits(w[i]) < infinity_bits;
+    return finite;
+}
+
+// For finite values only: the quiet compare raises nothing, and +0 equals -0.
+bool has_two_distinct_values(const double* x, std::size_t n) noexcept {
+    for (std::size_t i = 1; i < n; ++i) {
+        if (x[i] != x[0]) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool rounds_to_nearest_without_flushing() noexcept {
+#if defined(__x86_64__) || defined(_M_X64)
+    // Rounding control (bits 13-14) to nearest, FTZ (bit 15) and DAZ (bit 6) clear.
+    return (_mm_getcsr() & 0xE040u) == 0;
+#elif defined(__aarch64__)
+    // RMode (bits 22-23) to nearest, FZ (bit 24) clear, and the alternative flush controls
+    // FIZ and AH (bits 0 and 1, zero on CPUs without them) clear.
+    std::uint64_t fpcr;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
+    return (fpcr & 0x1C00003u) == 0;
+#else
+    return false;
+#endif
+}
+
+bool sign_kernel_allowed(const RankProblem& pr) noexcept {
+    const std::uint64_t total = magnitude_bits(pr.total);
+    return pr.p == 1 && total != 0 && total < infinity_bits && rounds_to_nearest_without_flushing() &&
+           all_finite(pr.w, pr.n) && coordinates_in_window(pr.x, pr.n) &&
+           has_two_distinct_values(pr.x, pr.n);
+}
+
+}  // namespace quenoril::detail

@@ -1,0 +1,76 @@
+// When a call at p = 1 may take the sign kernel: the window on x at both edges, the weights,
+// the total, and the floating-point environment. The differential test shows that the bits
+// are the plain loop's on both sides of every edge; this one shows where the edges are.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "paths/sign_window.hpp"
+#include "support/fp_environment.hpp"
+
+namespace quenoril::test {
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double low = 0x1p-459;                 // smallest non-zero |x| inside
+constexpr double high = 0x1.fffffffffffffp510;   // largest |x| inside
+
+struct WindowCase {
+    const char* name;
+    std::vector<double> x;
+    std::vector<double> w;
+    bool allowed;
+};
+
+bool allowed(const std::vector<double>& x, const std::vector<double>& w, std::size_t p = 1) {
+    double total = +0.0;
+    for (double v : w) total = total + v;
+    const detail::RankProblem problem{x.data(), w.data(), w.size(), p, total, nullptr, nullptr};
+    return detail::sign_kernel_allowed(problem);
+}
+
+TEST(SignWindow, EdgesOfTheWindow) {
+    const std::vector<WindowCase> cases = {
+        {"ordinary values", {0.5, -1.25, 3.0}, {1, 2, 3}, true},
+        {"zeros of both signs among them", {+0.0, -0.0, 1.0}, {1, 1, 1}, true},
+        {"smallest magnitude inside", {low, -low, 0.0}, {1, 1, 1}, true},
+        {"just below it", {std::nextafter(low, 0.0), 1.0}, {1, 1}, false},
+        {"just below it, negative", {1.0, -std::nextafter(low, 0.0)}, {1, 1}, false},
+        {"subnormal", {1.0, 0x1p-1074}, {1, 1}, false},
+        {"largest magnitude inside", {high, -high}, {1, 1}, true},
+        {"2^511", {0x1p511, 1.0}, {1, 1}, false},
+        {"-2^511", {-0x1p511, 1.0}, {1, 1}, false},
+        {"infinite coordinate", {inf, 1.0}, {1, 1}, false},
+        {"NaN coordinate", {1.0, nan}, {1, 1}, false},
+        {"all points equal", {2.0, 2.0, 2.0}, {1, 1, 1}, false},
+        {"only zeros of both signs", {+0.0, -0.0}, {1, 1}, false},
+        {"one point", {2.0}, {1}, false},
+        {"two distinct values after equal ones", {2.0, 2.0, 3.0}, {1, 1, 1}, true},
+        {"zero and negative weights", {1.0, 2.0, 3.0}, {0.0, -1.0, 3.0}, true},
+        {"negative total", {1.0, 2.0}, {-1.0, -2.0}, true},
+        {"infinite weight", {1.0, 2.0}, {inf, 1.0}, false},
+        {"NaN weight", {1.0, 2.0}, {nan, 1.0}, false},
+        {"weights that cancel", {1.0, 2.0}, {1.0, -1.0}, false},
+        {"total that overflows", {1.0, 2.0}, {0x1.fffffffffffffp1023, 0x1.fffffffffffffp1023}, false},
+        {"quotient that overflows (the plain loop forms it too)", {1.0, 2.0, 3.0}, {0x1p1000, -0x1p1000, 0x1p-100}, true},
+    };
+    for (const WindowCase& c : cases) {
+        EXPECT_EQ(allowed(c.x, c.w), c.allowed) << c.name;
+    }
+    EXPECT_FALSE(allowed({1.0, 2.0, 3.0, 4.0}, {1, 1}, 2)) << "two coordinates";
+}
+
+TEST(SignWindow, OnlyRoundingToNearestWithoutFlushing) {
+    for (const FpEnvironment& env : fp_environments()) {
+        ScopedFpEnvironment scoped(env);
+        const bool nearest = env.rounding == FE_TONEAREST && env.mxcsr_flush == 0;
+        EXPECT_EQ(detail::rounds_to_nearest_without_flushing(), nearest) << env.name;
+        EXPECT_EQ(allowed({0.5, -1.25, 3.0}, {1, 2, 3}), nearest) << env.name;
+    }
+}
+
+}  // namespace
+}  // namespace quenoril::test
