@@ -1,7 +1,9 @@
-// Time per pair of the module (wtdr_, which picks its path per call), of every path the CPU
-// supports, and of the plain loop built with the same optimisation level, followed by a table
-// of speed-ups against the plain loop. On AVX2 machines also the divider bound: the time per
-// pair of the square roots and divisions alone that the FMA path cannot do without.
+// Time per call and per pair of the module (loaded at run time, called through wtdr_, picking
+// its path per call), of the plain loop built as its users build it (two modules of their own,
+// at -O2 and at -O3 with -ffp-contract=off, loaded and called the same way), and of every path
+// the CPU supports; then the module's and the paths' speed-ups against both plain loops from
+// the same run. On AVX2 machines also the divider bound: the time per pair of the square roots
+// and divisions alone that the FMA path cannot do without.
 //
 //   quenoril_benchmark [--benchmark_filter=...] [--benchmark_out=FILE --benchmark_out_format=json]
 #include <benchmark/benchmark.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -18,8 +21,8 @@
 #include "divider_bound.hpp"
 #include "paths/paths.hpp"
 #include "quenoril.h"
+#include "support/platform.hpp"
 #include "support/random_samples.hpp"
-#include "plain_loop.hpp"
 
 namespace {
 
@@ -51,65 +54,154 @@ void run(benchmark::State& state, Ranks ranks) {
     std::vector<double> r(s.x.size());
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        ranks(s.x.data(), s.w.data(), n, p, r.data());
+        ranks(s.x.data(), s.w.data(), &n, &p, r.data());
         benchmark::DoNotOptimize(r.data());
         benchmark::ClobberMemory();
     }
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["ns_per_pair"] = elapsed.count() / (static_cast<double>(state.iterations()) *
-                                                       static_cast<double>(n) * n);
+    const double calls = static_cast<double>(state.iterations());
+    state.counters["ns_per_call"] = elapsed.count() / calls;
+    state.counters["ns_per_pair"] = elapsed.count() / (calls * static_cast<double>(n) * n);
 }
 
-void shapes(benchmark::internal::Benchmark* b) {
+// Large samples, where the arithmetic dominates.
+void large_shapes(benchmark::internal::Benchmark* b) {
     for (int n : {500, 2000, 8000}) {
         for (int p : {1, 2, 3, 8, 32}) b->Args({n, p});
     }
-    b->ArgNames({"n", "p"})->Unit(benchmark::kMillisecond);
 }
 
-// Remembers ns per pair by benchmark name, to print speed-ups after the runs.
+// Small calls, as hosts make them in loops (bootstrap samples, many small groups), where a
+// fixed cost per call would show.
+void small_shapes(benchmark::internal::Benchmark* b) {
+    for (int n : {1, 2, 3, 4, 8, 16, 32, 64}) {
+        for (int p : {1, 2, 3, 8}) b->Args({n, p});
+    }
+}
+
+void every_shape(benchmark::internal::Benchmark* b) {
+    small_shapes(b);
+    large_shapes(b);
+    b->ArgNames({"n", "p"})->Unit(benchmark::kMicrosecond);
+}
+
+void large_shapes_only(benchmark::internal::Benchmark* b) {
+    large_shapes(b);
+    b->ArgNames({"n", "p"})->Unit(benchmark::kMicrosecond);
+}
+
+// A module that exports wtdr_, loaded by file name and called through that symbol.
+struct Door {
+    const char* name;
+    const char* path;
+    quenoril_wtdr_fn wtdr = nullptr;
+};
+
+bool open_door(Door& door) {
+    void* module = quenoril::test::open_module(door.path);
+    void* symbol = module != nullptr ? quenoril::test::find_symbol(module, "wtdr_") : nullptr;
+    if (symbol == nullptr) {
+        std::fprintf(stderr, "%s: cannot load wtdr_ from %s: %s\n", door.name, door.path,
+                     quenoril::test::last_module_error().c_str());
+        return false;
+    }
+    std::memcpy(&door.wtdr, &symbol, sizeof door.wtdr);
+    return true;  // kept loaded for the whole run
+}
+
+// Every rival must do the module's work: the same bits on samples of several shapes.
+bool same_results(const Door& module, const Door& rival) {
+    for (const auto& [n, p] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{40, 2}, std::pair{33, 9}}) {
+        const Sample& s = sample(n, p);
+        std::vector<double> expected(s.x.size()), actual(s.x.size());
+        module.wtdr(s.x.data(), s.w.data(), &s.n, &s.p, expected.data());
+        rival.wtdr(s.x.data(), s.w.data(), &s.n, &s.p, actual.data());
+        if (std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(double)) != 0) {
+            std::fprintf(stderr, "%s gives other results than the module at n = %d, p = %d\n",
+                         rival.name, n, p);
+            return false;
+        }
+    }
+    return true;
+}
+
+// With --benchmark_repetitions, the aggregates other than the median: the speed-ups are formed
+// of single runs or of medians only.
+bool is_spread(const std::string& name) {
+    for (const char* suffix : {"_mean", "_stddev", "_cv"}) {
+        const std::size_t length = std::strlen(suffix);
+        if (name.size() > length && name.compare(name.size() - length, length, suffix) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Remembers each run by benchmark name, to print the speed-ups after the runs.
 class SpeedupReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             auto it = run.counters.find("ns_per_pair");
-            if (it != run.counters.end()) ns_per_pair_[run.benchmark_name()] = it->second.value;
+            if (it == run.counters.end()) continue;
+            const std::string name = run.benchmark_name();
+            if (ns_per_pair_.count(name) == 0) names_.push_back(name);
+            ns_per_pair_[name] = it->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void print_speedups() const {
-        std::printf("\nspeed-up against the plain loop (ns per pair of plain / ns per pair)\n");
-        for (const auto& [name, ns] : ns_per_pair_) {
+        std::printf("\nspeed-up against the plain loop at -O2 and at -O3 "
+                    "(ns per pair of the plain loop / ns per pair)\n");
+        std::printf("  %-28s %12s %9s %9s\n", "", "ns/pair", "vs -O2", "vs -O3");
+        for (const std::string& name : names_) {
+            const double ns = ns_per_pair_.at(name);
             const auto slash = name.find('/');
-            if (slash == std::string::npos || name.compare(0, slash, "plain") == 0) continue;
-            const auto plain = ns_per_pair_.find("plain" + name.substr(slash));
-            if (plain == ns_per_pair_.end()) continue;
-            std::printf("  %-28s %8.3f ns/pair  %6.2fx\n", name.c_str(), ns, plain->second / ns);
+            if (slash == std::string::npos || name.compare(0, 6, "plain_") == 0) continue;
+            if (is_spread(name)) continue;
+            const auto o2 = ns_per_pair_.find("plain_O2" + name.substr(slash));
+            const auto o3 = ns_per_pair_.find("plain_O3" + name.substr(slash));
+            if (o2 == ns_per_pair_.end() || o3 == ns_per_pair_.end()) continue;
+            std::printf("  %-28s %12.3f %8.2fx %8.2fx\n", name.c_str(), ns, o2->second / ns,
+                        o3->second / ns);
         }
     }
 
 private:
+    std::vector<std::string> names_;  // in the order of the runs
     std::map<std::string, double> ns_per_pair_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("plain", [](benchmark::State& state) {
-        run(state, quenoril::bench::plain_ranks);
-    })->Apply(shapes);
-    benchmark::RegisterBenchmark("module", [](benchmark::State& state) {
-        run(state, [](const double* x, const double* w, std::int32_t n, std::int32_t p,
-                      double* r) { wtdr_(x, w, &n, &p, r); });
-    })->Apply(shapes);
+    static Door doors[] = {
+        {"module", QUENORIL_MODULE_PATH},
+        {"plain_O2", QUENORIL_PLAIN_O2_PATH},
+        {"plain_O3", QUENORIL_PLAIN_O3_PATH},
+    };
+    for (Door& door : doors) {
+        if (!open_door(door)) return 1;
+    }
+    for (const Door& rival : doors) {
+        if (&rival != &doors[0] && !same_results(doors[0], rival)) return 1;
+    }
+    for (const Door& door : doors) {
+        benchmark::RegisterBenchmark(door.name, [&door](benchmark::State& state) {
+            run(state, door.wtdr);
+        })->Apply(every_shape);
+    }
+
     const quenoril::detail::RankPaths paths = quenoril::detail::rank_paths();
     for (const auto* path = paths.begin; path != paths.end; ++path) {
         if (!path->supported()) continue;
         benchmark::RegisterBenchmark(path->name, [path](benchmark::State& state) {
-            run(state, [path](const double* x, const double* w, std::int32_t n, std::int32_t p,
-                              double* r) { quenoril::detail::ranks_on_path(*path, x, w, n, p, r); });
-        })->Apply(shapes);
+            run(state, [path](const double* x, const double* w, const std::int32_t* n,
+                              const std::int32_t* p, double* r) {
+                quenoril::detail::ranks_on_path(*path, x, w, *n, *p, r);
+            });
+        })->Apply(large_shapes_only);
     }
 
 #if defined(QUENORIL_BENCH_DIVIDER_BOUND)

@@ -45,6 +45,11 @@ double weight_total(const double* w, std::size_t n) noexcept {
     return total;
 }
 
+bool valid_rows(std::int32_t n, std::int32_t p, std::int32_t row_begin,
+                std::int32_t row_end) noexcept {
+    return p > 0 && 0 <= row_begin && row_begin < row_end && row_end <= n;
+}
+
 bool overlaps(const void* a, std::size_t a_bytes, const void* b, std::size_t b_bytes) noexcept {
     const auto a0 = reinterpret_cast<std::uintptr_t>(a);
     const auto b0 = reinterpret_cast<std::uintptr_t>(b);
@@ -58,11 +63,12 @@ RankPaths rank_paths() noexcept { return {std::begin(all_paths), std::end(all_pa
 const RankPath& sequential_path() noexcept { return all_paths[std::size(all_paths) - 1]; }
 
 const RankPath& choose_path(const double* x, const double* w, std::size_t n, std::size_t p,
-                            const double* r) noexcept {
+                            const double* r, std::size_t r_rows) noexcept {
     // The vector paths finish a block of points before storing any of them; with r over x or
     // w that would change what later points read, so overlap takes the sequential loop.
     const std::size_t matrix_bytes = n * p * sizeof(double);
-    if (overlaps(r, matrix_bytes, x, matrix_bytes) || overlaps(r, matrix_bytes, w, n * sizeof(double)) ||
+    const std::size_t r_bytes = r_rows * p * sizeof(double);
+    if (overlaps(r, r_bytes, x, matrix_bytes) || overlaps(r, r_bytes, w, n * sizeof(double)) ||
         p > max_vector_coordinates) {
         return sequential_path();
     }
@@ -74,9 +80,17 @@ const RankPath& choose_path(const double* x, const double* w, std::size_t n, std
 
 void ranks_on_path(const RankPath& path, const double* x, const double* w, std::int32_t n,
                    std::int32_t p, double* r) noexcept {
-    if (n <= 0 || p <= 0) return;
+    row_ranks_on_path(path, x, w, n, p, 0, n, r);
+}
+
+void row_ranks_on_path(const RankPath& path, const double* x, const double* w, std::int32_t n,
+                       std::int32_t p, std::int32_t row_begin, std::int32_t row_end,
+                       double* r) noexcept {
+    if (!valid_rows(n, p, row_begin, row_end)) return;
     const auto rows = static_cast<std::size_t>(n);
     const auto cols = static_cast<std::size_t>(p);
+    const auto begin = static_cast<std::size_t>(row_begin);
+    const auto end = static_cast<std::size_t>(row_end);
 
     // Taken before any other work, so that a refused allocation leaves r untouched.
     constexpr std::size_t align_doubles = 64 / sizeof(double);
@@ -90,7 +104,8 @@ void ranks_on_path(const RankPath& path, const double* x, const double* w, std::
         workspace = storage + (64 - address % 64) % 64 / sizeof(double);
     }
 
-    const RankProblem problem{x, w, rows, cols, weight_total(w, rows), r, workspace};
+    const RankProblem problem{x, w, rows, cols, begin, end, weight_total(w, rows),
+                              r, end - begin, workspace};
     path.ranks(problem);
     delete[] storage;
 }
@@ -99,10 +114,17 @@ void ranks_on_path(const RankPath& path, const double* x, const double* w, std::
 
 void weighted_spatial_ranks(const double* x, const double* w, std::int32_t n, std::int32_t p,
                             double* r) noexcept {
-    if (n <= 0 || p <= 0) return;
+    weighted_spatial_ranks_rows(x, w, n, p, 0, n, r);
+}
+
+void weighted_spatial_ranks_rows(const double* x, const double* w, std::int32_t n,
+                                 std::int32_t p, std::int32_t row_begin, std::int32_t row_end,
+                                 double* r) noexcept {
+    if (!detail::valid_rows(n, p, row_begin, row_end)) return;
     const auto& path = detail::choose_path(x, w, static_cast<std::size_t>(n),
-                                           static_cast<std::size_t>(p), r);
-    detail::ranks_on_path(path, x, w, n, p, r);
+                                           static_cast<std::size_t>(p), r,
+                                           static_cast<std::size_t>(row_end - row_begin));
+    detail::row_ranks_on_path(path, x, w, n, p, row_begin, row_end, r);
 }
 
 }  // namespace quenoril

@@ -13,4 +13,14 @@ namespace quenoril {
 void weighted_spatial_ranks(const double* x, const double* w, std::int32_t n, std::int32_t p,
                             double* r) noexcept;
 
+// The ranks of rows row_begin .. row_end - 1 alone, each against the whole sample, written into
+// the (row_end - row_begin)-by-p column-major matrix r: bit for bit those rows of
+// weighted_spatial_ranks on the same x and w (the same total over all n weights, every point
+// in the same order), so disjoint spans can be computed apart, at once or elsewhere, and put
+// together. Unless 0 <= row_begin < row_end <= n and p >= 1 nothing is read or written. With
+// r over x or w, row j is stored before point j + 1 is read, as above.
+void weighted_spatial_ranks_rows(const double* x, const double* w, std::int32_t n,
+                                 std::int32_t p, std::int32_t row_begin, std::int32_t row_end,
+                                 double* r) noexcept;
+
 }  // namespace quenoril

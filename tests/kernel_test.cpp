@@ -24,9 +24,23 @@ TEST_P(EveryPath, InvalidCountsDoNothing) { expect_invalid_counts_do_nothing(on_
 
 TEST_P(EveryPath, MatchesReferenceLoop) { expect_matches_reference(on_path(path()), 20261222, 1500); }
 
+TEST_P(EveryPath, RowRangesMatchOneCall) { expect_row_ranges_match_one_call(rows_on_path(path())); }
+
+TEST_P(EveryPath, InvalidRowRangesDoNothing) {
+    expect_invalid_row_ranges_do_nothing(rows_on_path(path()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernel, EveryPath, ::testing::ValuesIn(all_paths()), path_name);
 
 TEST(Dispatch, TableOfCases) { expect_rank_cases(kernel); }
+
+const RowRankFn kernel_rows = [](const double* x, const double* w, std::int32_t n,
+                                 std::int32_t p, std::int32_t row_begin, std::int32_t row_end,
+                                 double* r) { weighted_spatial_ranks_rows(x, w, n, p, row_begin, row_end, r); };
+
+TEST(Dispatch, RowRangesMatchOneCall) { expect_row_ranges_match_one_call(kernel_rows); }
+
+TEST(Dispatch, InvalidRowRangesDoNothing) { expect_invalid_row_ranges_do_nothing(kernel_rows); }
 
 TEST(Dispatch, InPlaceIsSequential) { expect_in_place_is_sequential(kernel); }
 
@@ -35,18 +49,31 @@ TEST(Dispatch, OverlapTakesTheSequentialPath) {
     const double* x = storage.data();
     const double* w = storage.data() + 64 * 3;
     const auto& sequential = detail::sequential_path();
-    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, storage.data()), &sequential);       // r is x
-    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, storage.data() + 100), &sequential); // inside x
-    EXPECT_EQ(&detail::choose_path(x + 1, w, 64, 2, storage.data()), &sequential);  // r ends in x
+    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, storage.data(), 64), &sequential);       // r is x
+    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, storage.data() + 100, 64), &sequential); // inside x
+    EXPECT_EQ(&detail::choose_path(x + 1, w, 64, 2, storage.data(), 64), &sequential);  // r ends in x
     std::vector<double> r_over_w(64 * 3 + 64);
-    EXPECT_EQ(&detail::choose_path(x, r_over_w.data() + 10, 64, 3, r_over_w.data()), &sequential);
+    EXPECT_EQ(&detail::choose_path(x, r_over_w.data() + 10, 64, 3, r_over_w.data(), 64), &sequential);
     std::vector<double> separate(64 * 3);
-    EXPECT_NE(&detail::choose_path(x, w, 64, 3, separate.data()), &sequential);
+    EXPECT_NE(&detail::choose_path(x, w, 64, 3, separate.data(), 64), &sequential);
+}
+
+TEST(Dispatch, RowRangeOverlapCountsItsOwnRows) {
+    // x (64 by 3), then room for the ranks of 10 rows, then w: a 10-row r fits between them,
+    // an 11-row one reaches w.
+    std::vector<double> storage(64 * 3 + 10 * 3 + 64);
+    const double* x = storage.data();
+    double* r = storage.data() + 64 * 3;
+    const double* w = r + 10 * 3;
+    const auto& sequential = detail::sequential_path();
+    EXPECT_NE(&detail::choose_path(x, w, 64, 3, r, 10), &sequential);
+    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, r, 11), &sequential);
+    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, r - 1, 10), &sequential);  // its first value in x
 }
 
 TEST(Dispatch, ChoosesTheFastestSupportedPath) {
     std::vector<double> x(64 * 3), w(64), r(64 * 3);
-    const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), 64, 3, r.data());
+    const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), 64, 3, r.data(), 64);
     EXPECT_TRUE(chosen.supported());
     for (const detail::RankPath* path : all_paths()) {
         if (path == &chosen) break;

@@ -160,7 +160,7 @@ struct Block {
     static constexpr std::size_t L = Isa::lanes;
     static constexpr std::size_t points = B * L;
 
-    // Ranks of points j0 .. j0 + B*L - 1. d and acc hold p*B vectors each. GuardDifferences:
+    // Ranks of points j0 .. j0 + B*L - 1 (all below row_end). d and acc hold p*B vectors each. GuardDifferences:
     // check every difference against the window (only when x has tiny coordinates).
     template <bool GuardDifferences>
     static inline __attribute__((always_inline)) void rank(const detail::RankProblem& pr,
@@ -221,7 +221,8 @@ struct Block {
         }
 
         for (std::size_t c = 0; c < cols; ++c) {
-            for (std::size_t b = 0; b < B; ++b) Isa::store(pr.r + j0 + c * n + b * L, acc[c * B + b]);
+            double* const rj = pr.r + (j0 - pr.row_begin) + c * pr.ldr;
+            for (std::size_t b = 0; b < B; ++b) Isa::store(rj + b * L, acc[c * B + b]);
         }
     }
 
@@ -352,7 +353,7 @@ struct Block {
         }
     }
 
-    // Ranks whole blocks from row j on; returns the first row left over.
+    // Ranks whole blocks from row j on, up to row_end; returns the first row left over.
     static std::size_t rank_rows(const detail::RankProblem& pr, const TotalDivisor& divisor,
                                  std::size_t j) {
         static_assert(points <= detail::max_block_points, "workspace too small for this block");
@@ -374,13 +375,13 @@ struct Block {
         }
         if constexpr (P > 0) {
             V d[P * B], acc[P * B];
-            for (; j + points <= pr.n; j += points) {
+            for (; j + points <= pr.row_end; j += points) {
                 rank<GuardDifferences>(pr, divisor, P, j, d, acc);
             }
         } else {
             V* const d = reinterpret_cast<V*>(pr.workspace);
             V* const acc = d + pr.p * B;
-            for (; j + points <= pr.n; j += points) {
+            for (; j + points <= pr.row_end; j += points) {
                 rank<GuardDifferences>(pr, divisor, pr.p, j, d, acc);
             }
         }
@@ -439,10 +440,10 @@ void sign_ranks(const detail::RankProblem& pr) {
 }
 
 // Whole blocks first, then single vectors, then single lanes: no lane ever holds a point
-// outside the matrix, and nothing is read or written past n*p elements.
+// outside the rows asked for, so nothing is read past the matrix or written past r.
 template <class Isa, std::size_t P>
 void rank_all_rows(const detail::RankProblem& pr, const TotalDivisor& divisor) {
-    std::size_t j = Block<Isa, block_vectors<Isa, P>, P>::rank_rows(pr, divisor, 0);
+    std::size_t j = Block<Isa, block_vectors<Isa, P>, P>::rank_rows(pr, divisor, pr.row_begin);
     j = Block<Isa, 1, P>::rank_rows(pr, divisor, j);
     Block<PortableIsa, 1, P>::rank_rows(pr, divisor, j);
 }

@@ -1,5 +1,5 @@
-// What every rank path receives: the arrays, the counts, the weight total formed once per
-// call, and the call's working storage.
+// What every rank path receives: the arrays, the counts, the rows to rank, the weight total
+// formed once per call, and the call's working storage.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,11 @@ struct RankProblem {
     const double* w;   // n
     std::size_t n;
     std::size_t p;
+    std::size_t row_begin;  // the rows to rank, each against all n points:
+    std::size_t row_end;    // 0 <= row_begin < row_end <= n
     double total;      // w[0] + w[1] + ... + w[n-1], summed in index order from +0
-    double* r;         // n*p, column-major; does not overlap x or w on the vector paths
+    double* r;         // row j, coordinate c at r[(j - row_begin) + c * ldr]; does not
+    std::size_t ldr;   // overlap x or w on the vector paths
     double* workspace; // workspace_doubles(p) values, 64-byte aligned
 };
 

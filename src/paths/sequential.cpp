@@ -43,10 +43,10 @@ void add_direction_term(const RankProblem& pr, std::size_t j, std::size_t k, dou
 void sequential_ranks(const RankProblem& pr) noexcept {
     double* const diff = pr.workspace;
     double* const acc = pr.workspace + pr.p;
-    for (std::size_t j = 0; j < pr.n; ++j) {
+    for (std::size_t j = pr.row_begin; j < pr.row_end; ++j) {
         for (std::size_t c = 0; c < pr.p; ++c) acc[c] = +0.0;
         for (std::size_t k = 0; k < pr.n; ++k) add_direction_term(pr, j, k, diff, acc);
-        for (std::size_t c = 0; c < pr.p; ++c) pr.r[j + c * pr.n] = acc[c];
+        for (std::size_t c = 0; c < pr.p; ++c) pr.r[(j - pr.row_begin) + c * pr.ldr] = acc[c];
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "paths/paths.hpp"
 #include "support/cases.hpp"
+#include "support/row_ranges.hpp"
 
 namespace quenoril::test {
 
@@ -21,6 +22,13 @@ inline std::vector<const detail::RankPath*> all_paths() {
 inline RankFn on_path(const detail::RankPath& path) {
     return [&path](const double* x, const double* w, std::int32_t n, std::int32_t p, double* r) {
         detail::ranks_on_path(path, x, w, n, p, r);
+    };
+}
+
+inline RowRankFn rows_on_path(const detail::RankPath& path) {
+    return [&path](const double* x, const double* w, std::int32_t n, std::int32_t p,
+                   std::int32_t row_begin, std::int32_t row_end, double* r) {
+        detail::row_ranks_on_path(path, x, w, n, p, row_begin, row_end, r);
     };
 }
 
