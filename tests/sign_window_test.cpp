@@ -25,10 +25,14 @@ struct WindowCase {
     bool allowed;
 };
 
-bool allowed(const std::vector<double>& x, const std::vector<double>& w, std::size_t p = 1) {
+// Whether the call may take the sign kernel for rows [row_begin, row_end), all rows if omitted.
+bool allowed(const std::vector<double>& x, const std::vector<double>& w, std::size_t p = 1,
+             std::size_t row_begin = 0, std::size_t row_end = 0) {
     double total = +0.0;
     for (double v : w) total = total + v;
-    const detail::RankProblem problem{x.data(), w.data(), w.size(), p, total, nullptr, nullptr};
+    if (row_end == 0) row_end = w.size();
+    const detail::RankProblem problem{x.data(), w.data(), w.size(), p, row_begin, row_end,
+                                      total, nullptr, 0, nullptr};
     return detail::sign_kernel_allowed(problem);
 }
 
@@ -61,6 +65,11 @@ TEST(SignWindow, EdgesOfTheWindow) {
         EXPECT_EQ(allowed(c.x, c.w), c.allowed) << c.name;
     }
     EXPECT_FALSE(allowed({1.0, 2.0, 3.0, 4.0}, {1, 1}, 2)) << "two coordinates";
+    // The rows ranked must hold two distinct values: ranking only rows equal to each other,
+    // the plain loop never divides the weights of the points equal to them.
+    EXPECT_FALSE(allowed({2.0, 2.0, 3.0}, {1, 1, 1}, 1, 0, 2)) << "rows 0 and 1";
+    EXPECT_TRUE(allowed({2.0, 2.0, 3.0}, {1, 1, 1}, 1, 1, 3)) << "rows 1 and 2";
+    EXPECT_FALSE(allowed({2.0, 2.0, 3.0}, {1, 1, 1}, 1, 2, 3)) << "row 2 alone";
 }
 
 TEST(SignWindow, OnlyRoundingToNearestWithoutFlushing) {

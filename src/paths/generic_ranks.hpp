@@ -301,7 +301,8 @@ struct Block {
                 }
             }
             for (std::size_t c = 0; c < P; ++c) {
-                for (std::size_t b = 0; b < B; ++b) Isa::store(pr.r + j0 + c * n + b * L, acc[c * B + b]);
+                double* const rj = pr.r + (j0 - pr.row_begin) + c * pr.ldr;
+                for (std::size_t b = 0; b < B; ++b) Isa::store(rj + b * L, acc[c * B + b]);
             }
         }
     }
@@ -369,7 +370,7 @@ struct Block {
         if constexpr (Isa::exact_fma_quotients && P > 0 && P <= pipelined_coordinates) {
             if (divisor.every_pair) {
                 V acc[P * B];
-                for (; j + points <= pr.n; j += points) rank_pipelined(pr, divisor, j, acc);
+                for (; j + points <= pr.row_end; j += points) rank_pipelined(pr, divisor, j, acc);
                 return j;
             }
         }
@@ -402,7 +403,7 @@ struct SignBlock {
 
     // Ranks whole blocks from row j on; returns the first row left over.
     static std::size_t rank_rows(const detail::RankProblem& pr, std::size_t j) {
-        for (; j + points <= pr.n; j += points) rank(pr, j);
+        for (; j + points <= pr.row_end; j += points) rank(pr, j);
         return j;
     }
 
@@ -423,7 +424,7 @@ struct SignBlock {
                 acc[b] = Isa::add(acc[b], term);
             }
         }
-        for (std::size_t b = 0; b < B; ++b) Isa::store(pr.r + j0 + b * L, acc[b]);
+        for (std::size_t b = 0; b < B; ++b) Isa::store(pr.r + (j0 - pr.row_begin) + b * L, acc[b]);
     }
 };
 
@@ -434,7 +435,7 @@ inline constexpr std::size_t sign_block_vectors = Isa::lanes == 1 ? 8 : 4;
 
 template <class Isa>
 void sign_ranks(const detail::RankProblem& pr) {
-    std::size_t j = SignBlock<Isa, sign_block_vectors<Isa>>::rank_rows(pr, 0);
+    std::size_t j = SignBlock<Isa, sign_block_vectors<Isa>>::rank_rows(pr, pr.row_begin);
     j = SignBlock<Isa, 1>::rank_rows(pr, j);
     SignBlock<PortableIsa, 1>::rank_rows(pr, j);
 }

@@ -67,7 +67,7 @@ bool sign_kernel_allowed(const RankProblem& pr) noexcept {
     const std::uint64_t total = magnitude_bits(pr.total);
     return pr.p == 1 && total != 0 && total < infinity_bits && rounds_to_nearest_without_flushing() &&
            all_finite(pr.w, pr.n) && coordinates_in_window(pr.x, pr.n) &&
-           has_two_distinct_values(pr.x, pr.n);
+           has_two_distinct_values(pr.x + pr.row_begin, pr.row_end - pr.row_begin);
 }
 
 }  // namespace quenoril::detail

@@ -21,11 +21,12 @@
 // least 2^-511, whose square 2^-1022 is the smallest normal number. Both bounds are tight:
 // 2^511 - (-2^511) squares to infinity, and 2^-460 and the next double differ by 2^-512.
 //
-// Flags: the plain loop divides +-w_k by S for every k that differs from some other point, so
-// with at least two distinct values in x it raises, for every k, what RN(w_k / S) raises.
+// Flags: the plain loop divides +-w_k by S for every k that differs from some row it ranks, so
+// with at least two distinct values among the rows ranked (every x_k differs from one of them)
+// it raises, for every k, what RN(w_k / S) raises.
 // Every other step of the plain loop inside the window raises at most inexact, and the
-// additions are the same. With all points equal it never divides, and the call takes the
-// general paths. The weights must be finite (an infinite weight makes S infinite or NaN and
+// additions are the same. With all rows ranked equal it may skip some k (those equal to
+// them), and the call takes the general paths. The weights must be finite (an infinite weight makes S infinite or NaN and
 // the quotient inf / inf invalid only where the plain loop forms it) and S finite and
 // non-zero (0 / S for the coincident pairs then raises nothing).
 #pragma once
@@ -39,8 +40,8 @@ namespace quenoril::detail {
 // be read portably, and this says no.
 bool rounds_to_nearest_without_flushing() noexcept;
 
-// p = 1, the environment above, x finite with every non-zero |x| in [2^-459, 2^511) and at
-// least two distinct values, every weight finite, S finite and non-zero.
+// p = 1, the environment above, x finite with every non-zero |x| in [2^-459, 2^511), at
+// least two distinct values among the rows ranked, every weight finite, S finite and non-zero.
 bool sign_kernel_allowed(const RankProblem& problem) noexcept;
 
 }  // namespace quenoril::detail
