@@ -28,4 +28,22 @@ double divider_bound_ns_per_pair(long rounds) {
     return elapsed.count() / (static_cast<double>(rounds) * vectors * 4);
 }
 
+double fma_bound_ns_per_pair(int p, long rounds) {
+    constexpr int chains = 12;  // more than the latency times the number of FMA units
+    __m256d values[chains];
+    for (int i = 0; i < chains; ++i) values[i] = _mm256_set1_pd(0.5 + 0.01 * i);
+    // v = v * a + b settles at b / (1 - a): ordinary numbers throughout, never subnormal.
+    const __m256d a = _mm256_set1_pd(0.9375), b = _mm256_set1_pd(0.0625);
+    const auto start = std::chrono::steady_clock::now();
+    for (long round = 0; round < rounds; ++round) {
+        for (int i = 0; i < chains; ++i) values[i] = _mm256_fmadd_pd(values[i], a, b);
+    }
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    for (int i = 0; i < chains; ++i) asm volatile("" : : "x"(values[i]));  // the results are used
+    const double per_operation = elapsed.count() / (static_cast<double>(rounds) * chains);
+    // Per lane vector of four pairs and coordinate: the square, the product with the weight
+    // and two quotients of a product and two multiply-adds each.
+    return per_operation * 8.0 * p / 4.0;
+}
+
 }  // namespace quenoril::bench

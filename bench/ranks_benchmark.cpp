@@ -64,10 +64,12 @@ void run(benchmark::State& state, Ranks ranks) {
     state.counters["ns_per_pair"] = elapsed.count() / (calls * static_cast<double>(n) * n);
 }
 
+constexpr int large_coordinates[] = {1, 2, 3, 4, 8, 16, 32};
+
 // Large samples, where the arithmetic dominates.
 void large_shapes(benchmark::internal::Benchmark* b) {
-    for (int n : {500, 2000, 8000}) {
-        for (int p : {1, 2, 3, 8, 32}) b->Args({n, p});
+    for (int n : {200, 2000, 20000}) {
+        for (int p : large_coordinates) b->Args({n, p});
     }
 }
 
@@ -151,10 +153,25 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // The larger of the divider and multiply-add bounds at the entry's p, or 0 if they were
+    // not run. Not for p = 1, where the sign kernel uses neither unit in its pair loop.
+    double bound(const std::string& name) const {
+        const auto at = name.find("/p:");
+        const auto divider = ns_per_pair_.find("divider_bound");
+        if (at == std::string::npos || divider == ns_per_pair_.end()) return 0.0;
+        const std::string p = name.substr(at + 3);
+        const auto fma = ns_per_pair_.find("fma_bound/p:" + p);
+        if (p == "1" || fma == ns_per_pair_.end()) return 0.0;
+        return divider->second > fma->second ? divider->second : fma->second;
+    }
+
     void print_speedups() const {
         std::printf("\nspeed-up against the plain loop at -O2 and at -O3 "
-                    "(ns per pair of the plain loop / ns per pair)\n");
-        std::printf("  %-28s %12s %9s %9s\n", "", "ns/pair", "vs -O2", "vs -O3");
+                    "(ns per pair of the plain loop / ns per pair), and for p > 1 the larger of\n"
+                    "the divider and multiply-add bounds of the avx2_fma path with the share of it "
+                    "reached (bound / ns per pair)\n");
+        std::printf("  %-28s %12s %9s %9s %9s %7s\n", "", "ns/pair", "vs -O2", "vs -O3", "bound",
+                    "share");
         for (const std::string& name : names_) {
             const double ns = ns_per_pair_.at(name);
             const auto slash = name.find('/');
@@ -163,8 +180,12 @@ public:
             const auto o2 = ns_per_pair_.find("plain_O2" + name.substr(slash));
             const auto o3 = ns_per_pair_.find("plain_O3" + name.substr(slash));
             if (o2 == ns_per_pair_.end() || o3 == ns_per_pair_.end()) continue;
-            std::printf("  %-28s %12.3f %8.2fx %8.2fx\n", name.c_str(), ns, o2->second / ns,
+            std::printf("  %-28s %12.3f %8.2fx %8.2fx", name.c_str(), ns, o2->second / ns,
                         o3->second / ns);
+            const double limit = bound(name);
+            const bool fma_path = name.compare(0, 7, "module/") == 0 || name.compare(0, 9, "avx2_fma/") == 0;
+            if (fma_path && limit > 0.0) std::printf(" %9.3f %6.0f%%", limit, 100.0 * limit / ns);
+            std::printf("\n");
         }
     }
 
@@ -205,11 +226,19 @@ int main(int argc, char** argv) {
     }
 
 #if defined(QUENORIL_BENCH_DIVIDER_BOUND)
-    if (quenoril::detail::cpu_features().avx2) {
+    if (quenoril::detail::cpu_features().fma) {
         benchmark::RegisterBenchmark("divider_bound", [](benchmark::State& state) {
             double ns = 0.0;
             for (auto _ : state) ns = quenoril::bench::divider_bound_ns_per_pair(1 << 16);
             state.counters["ns_per_pair"] = ns;
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("fma_bound", [](benchmark::State& state) {
+            const auto p = static_cast<int>(state.range(0));
+            double ns = 0.0;
+            for (auto _ : state) ns = quenoril::bench::fma_bound_ns_per_pair(p, 1 << 16);
+            state.counters["ns_per_pair"] = ns;
+        })->ArgName("p")->Apply([](benchmark::internal::Benchmark* b) {
+            for (int p : large_coordinates) b->Arg(p);
         })->Unit(benchmark::kMillisecond);
     }
 #endif
