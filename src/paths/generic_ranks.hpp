@@ -56,17 +56,17 @@ namespace {
 // block's arrays stay in registers (or, for many coordinates, in L1). The FMA quotients make
 // each pair's chain longer (square root, reciprocal, two quotients in a row) while freeing the
 // divider, so from 5 coordinates on they need more vectors in flight than the registers hold:
-// measured at p = 8, four vectors with their arrays in L1 beat two that spill. Up to 4
+// measured at p = 8, four vectors with their arrays in L1 beat two that spill. Up to 8
 // coordinates the FMA path's pipeline across k (below) hides the divider's latency itself,
 // and fewer vectors, whose pipeline stages stay in registers, measured faster (p = 2: three,
-// p = 3 and 4: two). P == 0 (any count, arrays in the workspace) takes four.
+// p = 3 to 8: two). P == 0 (any count, arrays in the workspace) takes four.
 template <class Isa, std::size_t P>
 inline constexpr std::size_t block_vectors =
-    Isa::exact_fma_quotients ? (P <= 2 ? 3 : P <= 4 ? 2 : 4) : (P <= 2 ? 4 : P <= 4 ? 3 : 2);
+    P == 0 ? 4 : Isa::exact_fma_quotients ? (P <= 2 ? 3 : 2) : (P <= 2 ? 4 : P <= 4 ? 3 : 2);
 
-// Up to this many coordinates the FMA path runs its pipelined loop when every pair is inside
-// the window; from there on the multiply-add units, not the divider, set the pace.
-inline constexpr std::size_t pipelined_coordinates = 4;
+// Up to this many coordinates (every count with a compile-time loop) the FMA path runs its
+// pipelined loop when every pair is inside the window.
+inline constexpr std::size_t pipelined_coordinates = 8;
 
 // What a call fixes for the exact FMA quotients (paths whose Isa has them).
 struct TotalDivisor {
