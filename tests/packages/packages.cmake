@@ -36,6 +36,22 @@ if(QUENORIL_RSCRIPT)
                                                         TIMEOUT 600)
         set_tests_properties(r_package_tests r_package_check PROPERTIES
             ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_LIBRARY=${_module}")
+        # Built under a user's Makevars that asks for fast-math and contraction everywhere
+        # (the link included): the package's options must still win, so the same tests pass.
+        add_test(NAME r_package_install_hostile_flags
+            COMMAND "${CMAKE_COMMAND}" "-DR=${QUENORIL_R}" "-DSOURCE=${PROJECT_SOURCE_DIR}/R-package"
+                    "-DWORK=${_r_work}" -DSTEP=install "-DLIBRARY=${_r_work}/library-hostile-flags"
+                    "-DMAKEVARS=${_packages_dir}/hostile.Makevars"
+                    -P "${_packages_dir}/r_package.cmake")
+        add_test(NAME r_package_tests_hostile_flags
+            COMMAND "${QUENORIL_RSCRIPT}" -e
+                    "tinytest::test_package('quenoril', lib.loc = '${_r_work}/library-hostile-flags', color = FALSE)")
+        set_tests_properties(r_package_install_hostile_flags PROPERTIES
+            FIXTURES_REQUIRED r_package_tarball FIXTURES_SETUP r_package_hostile_flags)
+        set_tests_properties(r_package_tests_hostile_flags PROPERTIES
+            FIXTURES_REQUIRED r_package_hostile_flags
+            ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_LIBRARY=${_module}")
+
         # The README's R snippet, with the installed package, from the build tree.
         add_test(NAME r_package_example
             COMMAND "${CMAKE_COMMAND}" -DPROGRAM=${QUENORIL_RSCRIPT}
