@@ -36,6 +36,17 @@ if(QUENORIL_RSCRIPT)
                                                         TIMEOUT 600)
         set_tests_properties(r_package_tests r_package_check PROPERTIES
             ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_LIBRARY=${_module}")
+        # The package's DLL exports the library's routine and R's entry point, nothing else
+        # (read from its ELF dynamic symbol table).
+        if(CMAKE_NM AND CMAKE_SYSTEM_NAME MATCHES "Linux|FreeBSD|NetBSD|OpenBSD")
+            add_test(NAME r_package_exports
+                COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM}
+                        "-DMODULE=${_r_work}/library/quenoril/libs/quenoril.so"
+                        "-DEXPECTED=R_init_quenoril;wtdr_"
+                        -P "${PROJECT_SOURCE_DIR}/tests/check_exports.cmake")
+            set_tests_properties(r_package_exports PROPERTIES FIXTURES_REQUIRED r_package_installed)
+        endif()
+
         # Built under a user's Makevars that asks for fast-math and contraction everywhere
         # (the link included): the package's options must still win, so the same tests pass.
         add_test(NAME r_package_install_hostile_flags
