@@ -60,6 +60,16 @@ if(MINGW)
     target_link_options(quenoril_platform INTERFACE -static)
 endif()
 
+# quenoril_no_cxx_runtime, for the kernel and the module: nothing on the call path may need the
+# C++ runtime (a host may load it late, and its exception machinery takes per-thread storage
+# from the heap, which may be refusing). No exceptions and no RTTI, so that neither the
+# personality routine nor type information is referenced; the working storage comes from
+# malloc. On ELF the module links the C++ and GCC runtime libraries only as needed, which is
+# not at all: it needs the C library and the maths library alone (tests/check_elf_module.cmake).
+add_library(quenoril_no_cxx_runtime INTERFACE)
+target_compile_options(quenoril_no_cxx_runtime INTERFACE
+    "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>:-fno-exceptions;-fno-rtti>")
+
 # One call gives a target all of them.
 function(quenoril_target_defaults target)
     target_link_libraries(${target} PRIVATE
