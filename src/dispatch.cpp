@@ -43,13 +43,13 @@ constexpr RankPath all_paths[] = {
 
 constexpr std::size_t path_count = std::size(all_paths);
 
-// The first path that every CPU runs.
-constexpr std::size_t baseline_index() {
+constexpr std::size_t first_path_every_cpu_runs() {
     for (std::size_t i = 0; i < path_count; ++i) {
         if (all_paths[i].runs_on == always) return i;
     }
     return path_count - 1;
 }
+constexpr std::size_t baseline_index = first_path_every_cpu_runs();
 
 double weight_total(const double* w, std::size_t n) noexcept {
     double total = +0.0;
@@ -101,15 +101,15 @@ RankPaths rank_paths() noexcept { return {std::begin(all_paths), std::end(all_pa
 
 const RankPath& sequential_path() noexcept { return all_paths[path_count - 1]; }
 
-const RankPath& baseline_path() noexcept { return all_paths[baseline_index()]; }
+const RankPath& baseline_path() noexcept { return all_paths[baseline_index]; }
 
 const RankPath& choose_path(const double* x, const double* w, std::size_t n, std::size_t p,
                             const double* r) noexcept {
     // The vector paths finish a block of points before storing any of them; with r over x or
-    // w that would change what later points read, so overlap takes the sequential loop.
+    // w that would change what later points read, so overlap takes the sequential loop. So
+    // does a single point: its one pair, itself, costs the sequential loop one term and a
+    // vector path more than that to set up its lanes.
     const std::size_t matrix_bytes = n * p * sizeof(double);
-    // A single point has one pair, itself: the sequential loop's one term costs less than
-    // setting up a vector path's lanes.
     if (overlaps(r, matrix_bytes, x, matrix_bytes) || overlaps(r, matrix_bytes, w, n * sizeof(double)) ||
         p > max_vector_coordinates || n == 1) {
         return sequential_path();
