@@ -34,11 +34,11 @@ const RankPath& sequential_path() noexcept;
 const RankPath& baseline_path() noexcept;
 
 // A call of at most this much work is too small to repay asking the CPU for its wider paths
-// (three CPUID instructions, which a virtual machine traps: about 3 microseconds there) and
+// (three CPUID instructions, which a virtual machine traps: 3 to 4 microseconds there) and
 // takes the baseline path without asking. The work is n * n * (p + 2): each pair costs its p
 // coordinates and, about two coordinates' worth, a square root and a division. Measured on a
-// virtual AMD EPYC (Zen 3), the AVX2 paths with the asking win from about 5000 for every p
-// from 1 to 16.
+// virtual AMD EPYC (Zen 3), the AVX2 paths with the asking break even near this bound for p
+// from 1 to 16; on either side of it the other choice would gain 2 microseconds at most.
 inline constexpr std::uint64_t small_call_work = 5120;
 bool is_small_call(std::size_t n, std::size_t p) noexcept;
 
