@@ -37,22 +37,27 @@
 static volatile int refusing = 0;  /* set only around the module's calls */
 static volatile long refused = 0;  /* allocations asked for while refusing */
 
+static void *refuse(void) {
+    ++refused;
+    return NULL;
+}
+
 #if defined(_WIN32)
 
 static void *refusing_malloc(size_t size) {
-    if (refusing) return ++refused, NULL;
+    if (refusing) return refuse();
     return malloc(size);
 }
 static void *refusing_calloc(size_t count, size_t size) {
-    if (refusing) return ++refused, NULL;
+    if (refusing) return refuse();
     return calloc(count, size);
 }
 static void *refusing_realloc(void *block, size_t size) {
-    if (refusing) return ++refused, NULL;
+    if (refusing) return refuse();
     return realloc(block, size);
 }
 static void *refusing_aligned_malloc(size_t size, size_t alignment) {
-    if (refusing) return ++refused, NULL;
+    if (refusing) return refuse();
     return _aligned_malloc(size, alignment);
 }
 
@@ -112,19 +117,19 @@ extern void *__libc_memalign(size_t alignment, size_t size);
 extern void __libc_free(void *block);
 
 void *malloc(size_t size) {
-    if (refusing) return ++refused, NULL;
+    if (refusing) return refuse();
     return __libc_malloc(size);
 }
 void *calloc(size_t count, size_t size) {
-    if (refusing) return ++refused, NULL;
+    if (refusing) return refuse();
     return __libc_calloc(count, size);
 }
 void *realloc(void *block, size_t size) {
-    if (refusing) return ++refused, NULL;
+    if (refusing) return refuse();
     return __libc_realloc(block, size);
 }
 void *memalign(size_t alignment, size_t size) {
-    if (refusing) return ++refused, NULL;
+    if (refusing) return refuse();
     return __libc_memalign(alignment, size);
 }
 void *aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
