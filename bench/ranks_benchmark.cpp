@@ -2,8 +2,9 @@
 // its path per call), of the plain loop built as its users build it (two modules of their own,
 // at -O2 and at -O3 with -ffp-contract=off, loaded and called the same way), and of every path
 // the CPU supports; then the module's and the paths' speed-ups against both plain loops from
-// the same run. On AVX2 machines also the divider bound: the time per pair of the square roots
-// and divisions alone that the FMA path cannot do without.
+// the same run. Also the cost of asking the CPU for its features, which small calls skip, and
+// on AVX2 machines the divider bound: the time per pair of the square roots and divisions
+// alone that the FMA path cannot do without.
 //
 //   quenoril_benchmark [--benchmark_filter=...] [--benchmark_out=FILE --benchmark_out_format=json]
 #include <benchmark/benchmark.h>
@@ -18,8 +19,8 @@
 #include <vector>
 
 #include "cpu_features.hpp"
+#include "dispatch.hpp"
 #include "divider_bound.hpp"
-#include "paths/paths.hpp"
 #include "quenoril.h"
 #include "support/platform.hpp"
 #include "support/random_samples.hpp"
@@ -83,11 +84,6 @@ void small_shapes(benchmark::internal::Benchmark* b) {
 
 void every_shape(benchmark::internal::Benchmark* b) {
     small_shapes(b);
-    large_shapes(b);
-    b->ArgNames({"n", "p"})->Unit(benchmark::kMicrosecond);
-}
-
-void large_shapes_only(benchmark::internal::Benchmark* b) {
     large_shapes(b);
     b->ArgNames({"n", "p"})->Unit(benchmark::kMicrosecond);
 }
@@ -222,8 +218,14 @@ int main(int argc, char** argv) {
                               const std::int32_t* p, double* r) {
                 quenoril::detail::ranks_on_path(*path, x, w, *n, *p, r);
             });
-        })->Apply(large_shapes_only);
+        })->Apply(every_shape);
     }
+
+    // What a call that asks the CPU for its features pays for the asking (on a virtual
+    // machine, which traps CPUID, most of a small call's time).
+    benchmark::RegisterBenchmark("cpu_features", [](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(quenoril::detail::cpu_features());
+    })->Unit(benchmark::kMicrosecond);
 
 #if defined(QUENORIL_BENCH_DIVIDER_BOUND)
     if (quenoril::detail::cpu_features().fma) {

@@ -7,6 +7,14 @@
 #   -ffp-contract=off    no multiply-add fused by the compiler
 #   -frounding-math      no transformation that assumes round-to-nearest: results follow the
 #                        caller's rounding mode
+# The link line needs the same care: given a fast-math option (in CMAKE_<LANG>_FLAGS, which
+# CMake puts on the link line too, or in CMAKE_SHARED_LINKER_FLAGS), GCC and Clang link start-up
+# code into the module that sets flush-to-zero and denormals-are-zero (MXCSR, FPCR) for the
+# whole host process as soon as the module is loaded. The driver leaves that code out only if
+# each option that brings it in is cancelled later on the line: the fast-math option by
+# -fno-fast-math, the unsafe-optimisations one by -fno-unsafe-math-optimizations, and the
+# fastest optimisation level by a later -O (here the configuration's own level).
+# tests/check_parent_fast_math.cmake builds the module with such a parent's flags.
 # quenoril_warnings: -Wall -Wextra, optionally as errors.
 # quenoril_platform: what a platform needs on every target; on MinGW-w64 see below.
 include_guard(GLOBAL)
@@ -17,6 +25,11 @@ target_compile_options(quenoril_exact_fp INTERFACE
     "$<$<COMPILE_LANG_AND_ID:C,GNU,Clang,AppleClang>:-fno-fast-math;-ffp-contract=off;-frounding-math>"
     "$<$<COMPILE_LANG_AND_ID:CXX,MSVC>:/fp:strict>"
     "$<$<COMPILE_LANG_AND_ID:C,MSVC>:/fp:strict>")
+set(_quenoril_link_level
+    "$<$<CONFIG:Debug>:-O0>$<$<CONFIG:Release>:-O3>$<$<CONFIG:RelWithDebInfo>:-O2>$<$<CONFIG:MinSizeRel>:-Os>$<$<STREQUAL:$<CONFIG>,>:-O0>")
+target_link_options(quenoril_exact_fp INTERFACE
+    "$<$<LINK_LANG_AND_ID:CXX,GNU,Clang,AppleClang>:-fno-fast-math;-fno-unsafe-math-optimizations;${_quenoril_link_level}>"
+    "$<$<LINK_LANG_AND_ID:C,GNU,Clang,AppleClang>:-fno-fast-math;-fno-unsafe-math-optimizations;${_quenoril_link_level}>")
 
 option(QUENORIL_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 add_library(quenoril_warnings INTERFACE)
@@ -59,6 +72,16 @@ if(MINGW)
     target_compile_options(quenoril_platform INTERFACE -Wa,-muse-unaligned-vector-move)
     target_link_options(quenoril_platform INTERFACE -static)
 endif()
+
+# quenoril_no_cxx_runtime, for the kernel and the module: nothing on the call path may need the
+# C++ runtime (a host may load it late, and its exception machinery takes per-thread storage
+# from the heap, which may be refusing). No exceptions and no RTTI, so that neither the
+# personality routine nor type information is referenced; the working storage comes from
+# malloc. On ELF the module links the C++ and GCC runtime libraries only as needed, which is
+# not at all: it needs the C library and the maths library alone (tests/check_elf_module.cmake).
+add_library(quenoril_no_cxx_runtime INTERFACE)
+target_compile_options(quenoril_no_cxx_runtime INTERFACE
+    "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>:-fno-exceptions;-fno-rtti>")
 
 # One call gives a target all of them.
 function(quenoril_target_defaults target)

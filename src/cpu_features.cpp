@@ -19,17 +19,22 @@ unsigned long long xcr0() noexcept {
 
 }  // namespace
 
+// Three CPUID leaves at most, each asked once: 0 (the highest leaf, without which leaf 7's
+// answer means nothing), 1 (AVX, FMA, OSXSAVE) and 7 (AVX2), and XGETBV. A virtual machine
+// traps every CPUID, so this is most of the cost of a small call that asks.
 CpuFeatures cpu_features() noexcept {
     CpuFeatures f;
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return f;
+    unsigned highest = 0, eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __cpuid(0, highest, ebx, ecx, edx);
+    if (highest < 7) return f;
+    __cpuid(1, eax, ebx, ecx, edx);
     const bool osxsave = (ecx & bit_OSXSAVE) != 0;
     const bool avx = (ecx & bit_AVX) != 0;
     const bool fma = (ecx & bit_FMA) != 0;
     // The CPU may have AVX while the OS does not save YMM state on a context switch: then
     // XCR0 lacks the SSE (bit 1) or AVX (bit 2) state and no 256-bit code may run.
     if (!osxsave || !avx || (xcr0() & 0x6) != 0x6) return f;
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return f;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
     f.avx2 = (ebx & bit_AVX2) != 0;
     f.fma = f.avx2 && fma;
     return f;

@@ -1,5 +1,5 @@
-// What the running CPU and operating system let the library use, read afresh on every call
-// (a few CPUID instructions) so that the module keeps no state between calls.
+// What the running CPU and operating system let the library use, read afresh whenever it is
+// asked (a few CPUID instructions) so that the module keeps no state between calls.
 #pragma once
 
 namespace quenoril::detail {

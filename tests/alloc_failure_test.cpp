@@ -1,9 +1,12 @@
-// When the working storage cannot be had, the call returns with r untouched. This program
-// replaces the global array allocation functions, so it runs on its own.
+// When the working storage cannot be had, the call returns with r untouched: on every path,
+// also those that the dispatch does not pick on this CPU. The program is linked with
+// --wrap=malloc, so the kernel's requests for storage reach __wrap_malloc below, which can
+// refuse them. (refused_memory_host.c refuses the heap to the built module, as a host's heap
+// would.)
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "support/bits.hpp"
@@ -13,44 +16,48 @@
 
 namespace {
 bool refuse_allocations = false;
-int array_allocations = 0;
+int allocations = 0;
 }  // namespace
 
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    ++array_allocations;
-    return refuse_allocations ? nullptr : std::malloc(size == 0 ? 1 : size);
+extern "C" void* __real_malloc(std::size_t size);
+extern "C" void* __wrap_malloc(std::size_t size) {
+    ++allocations;
+    return refuse_allocations ? nullptr : __real_malloc(size);
 }
-void* operator new[](std::size_t size) {
-    if (void* p = operator new[](size, std::nothrow)) return p;
-    throw std::bad_alloc();
-}
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace quenoril::test {
 namespace {
 
-// Many coordinates, so that every path needs working storage beyond its registers.
+// Up to 8 coordinates every path keeps its arrays in registers and on the stack, and takes
+// nothing from the heap.
 TEST_P(EveryPath, RefusedAllocationLeavesResultUntouched) {
-    SplitMix64 rng(11);
-    const Sample s = random_sample(rng, 21, 20, Mix::ordinary);
-    std::vector<double> expected(s.x.size());
-    reference_ranks(s.x.data(), s.w.data(), s.n, s.p, expected.data());
+    for (const std::int32_t p : {1, 8, 9, 20}) {
+        SCOPED_TRACE("p = " + std::to_string(p));
+        const bool needs_heap = p > 8;
+        SplitMix64 rng(11);
+        const Sample s = random_sample(rng, 21, p, Mix::ordinary);
+        std::vector<double> expected(s.x.size());
+        reference_ranks(s.x.data(), s.w.data(), s.n, s.p, expected.data());
 
-    std::vector<double> r(s.x.size(), 42.0);
-    array_allocations = 0;
-    detail::ranks_on_path(path(), s.x.data(), s.w.data(), s.n, s.p, r.data());
-    ASSERT_GT(array_allocations, 0) << "the path no longer allocates through new[]";
-    EXPECT_TRUE(same_matrix(expected, r, s.n, s.p));  // and it works when storage is given
+        std::vector<double> r(s.x.size(), 42.0);
+        allocations = 0;
+        detail::ranks_on_path(path(), s.x.data(), s.w.data(), s.n, s.p, r.data());
+        EXPECT_EQ(allocations > 0, needs_heap) << allocations << " allocations through malloc";
+        EXPECT_TRUE(same_matrix(expected, r, s.n, s.p));  // and it works when storage is given
 
-    std::vector<double> untouched(s.x.size(), 42.0);
-    array_allocations = 0;
-    refuse_allocations = true;
-    detail::ranks_on_path(path(), s.x.data(), s.w.data(), s.n, s.p, untouched.data());
-    refuse_allocations = false;
-    EXPECT_GT(array_allocations, 0);
-    for (double v : untouched) EXPECT_TRUE(same_bits(42.0, v));
+        std::vector<double> refused(s.x.size(), 42.0);
+        allocations = 0;
+        refuse_allocations = true;
+        detail::ranks_on_path(path(), s.x.data(), s.w.data(), s.n, s.p, refused.data());
+        refuse_allocations = false;
+        if (needs_heap) {
+            EXPECT_GT(allocations, 0);
+            for (double v : refused) EXPECT_TRUE(same_bits(42.0, v));
+        } else {
+            EXPECT_EQ(allocations, 0);
+            EXPECT_TRUE(same_matrix(expected, refused, s.n, s.p));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkingStorage, EveryPath, ::testing::ValuesIn(all_paths()), path_name);

@@ -71,6 +71,51 @@ TEST(Dispatch, RowRangeOverlapCountsItsOwnRows) {
     EXPECT_EQ(&detail::choose_path(x, w, 64, 3, r - 1, 10), &sequential);  // its first value in x
 }
 
+// The fastest path this CPU supports, as the tests see it (asking the CPU for every path).
+const detail::RankPath& fastest_supported_path() {
+    for (const detail::RankPath* path : all_paths()) {
+        if (path->supported()) return *path;
+    }
+    return detail::sequential_path();
+}
+
+TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
+    // Shapes at the bound on n * n * (p + 2) and just past it.
+    struct Shape {
+        std::size_t n, p;
+        bool small;
+    };
+    const Shape shapes[] = {{2, 1, true},   {2, 8, true},    {3, 2, true},   {41, 1, true},
+                            {42, 1, false}, {35, 2, true},   {36, 2, false}, {29, 4, true},
+                            {30, 4, false}, {22, 8, true},   {23, 8, false}, {16, 16, true},
+                            {17, 16, false}, {2, 1278, true}, {2, 1279, false}, {64, 3, false},
+                            {100000, 1, false}};
+    static_assert(detail::small_call_work == 5120, "the shapes sit at this bound");
+    std::vector<double> x(100000 * 2), w(100000), r(100000 * 2);
+    const detail::RankPath& fastest = fastest_supported_path();
+    for (const Shape& s : shapes) {
+        EXPECT_EQ(detail::is_small_call(s.n, s.p), s.small) << "n = " << s.n << ", p = " << s.p;
+        const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), s.n, s.p, r.data());
+        const detail::RankPath& expected = s.small ? detail::baseline_path() : fastest;
+        EXPECT_STREQ(chosen.name, expected.name) << "n = " << s.n << ", p = " << s.p;
+    }
+    // The product would wrap for these if n were not bounded first.
+    EXPECT_FALSE(detail::is_small_call(std::size_t{1} << 32, 1));
+    EXPECT_FALSE(detail::is_small_call(std::size_t{1} << 31, std::size_t{1} << 31));
+    // A single point takes the sequential loop, whatever p.
+    for (const std::size_t p : {1, 8, 9, 5000}) {
+        EXPECT_EQ(&detail::choose_path(x.data(), w.data(), 1, p, r.data()), &detail::sequential_path());
+    }
+    // Small or not, overlapping storage keeps the sequential loop.
+    EXPECT_EQ(&detail::choose_path(x.data(), w.data(), 2, 1, x.data()), &detail::sequential_path());
+    EXPECT_TRUE(detail::baseline_path().supported());
+#if defined(__x86_64__) || defined(_M_X64)
+    EXPECT_STREQ(detail::baseline_path().name, "sse2");
+#elif defined(__aarch64__)
+    EXPECT_STREQ(detail::baseline_path().name, "neon");
+#endif
+}
+
 TEST(Dispatch, ChoosesTheFastestSupportedPath) {
     std::vector<double> x(64 * 3), w(64), r(64 * 3);
     const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), 64, 3, r.data(), 64);

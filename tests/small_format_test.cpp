@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "cpu_features.hpp"
+#include "paths/paths.hpp"
 #include "support/bits.hpp"
 #include "support/random_samples.hpp"
 
@@ -149,21 +151,35 @@ TEST(SmallFormats, FmaQuotientIsCorrectlyRoundedForEveryPair) {
     EXPECT_GT(inexact_total, 0u);
 }
 
-// The binary64 pair whose first quotient is more than one ulp from a/b: its remainder needs
-// more than 53 bits, and the final quotient is still the correctly rounded one.
+// v = m * 2^e with a 53-bit integer m.
+Number binary64(double v) {
+    int e = 0;
+    const double fraction = std::frexp(v, &e);
+    return {static_cast<std::int64_t>(std::ldexp(fraction, 53)), e - 53};
+}
+
+// The binary64 pair whose first quotient is more than one ulp from a/b: its remainder
+// b*q0 - a, formed exactly in integers, needs more than 53 bits, and the final quotient of the
+// FMA step (the kernel's own, or the FMA instruction on AArch64) is still the correctly
+// rounded one. (Not the C library's fma: MinGW-w64's is not correctly rounded.)
 TEST(SmallFormats, Binary64PairWithAnInexactRemainder) {
     const double a = 0x1.ffffffffff94bp+0, b = 0x1.fffffffffffffp+0;
     const double y = 1.0 / b;
     const double q0 = a * y;
-    const double e = std::fma(b, q0, -a);
-    const double q = std::fma(-e, y, q0);
-    // The exact remainder is (hi - a) + lo with b*q0 = hi + lo (hi - a is exact, the two being
-    // within a factor two of each other); it is representable only if that sum is exact.
-    const double hi = b * q0, lo = std::fma(b, q0, -hi);
-    const double head = hi - a, sum = head + lo;
-    const double error = lo - (sum - head);  // |head| >= |lo| here: Dekker's two-sum
-    EXPECT_TRUE(same_bits(e, sum));
-    EXPECT_NE(error, 0.0) << "the remainder is representable";
+    const Number na = binary64(a), nb = binary64(b), nq0 = binary64(q0);
+    const Exact remainder = exact_sum(static_cast<wide>(nb.m) * nq0.m, nb.e + nq0.e, -static_cast<wide>(na.m), na.e);
+    EXPECT_FALSE(representable(53, remainder.m));
+    EXPECT_FALSE(same_bits(q0, a / b)) << "the first quotient is already right";
+    double q = 0.0;
+#if defined(__x86_64__) || defined(_M_X64)
+    if (!detail::cpu_features().fma) GTEST_SKIP() << "this CPU has no FMA";
+    detail::avx2_fma_quotients(&a, &b, &q, 1);
+#elif defined(__aarch64__)
+    const double e = __builtin_fma(b, q0, -a);
+    q = __builtin_fma(-e, y, q0);
+#else
+    GTEST_SKIP() << "no FMA instruction known here";
+#endif
     EXPECT_TRUE(same_bits(a / b, q)) << describe(q) << " vs " << describe(a / b);
 }
 

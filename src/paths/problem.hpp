@@ -22,7 +22,8 @@ struct RankProblem {
 // Points per block on the widest path: 4 vectors of 4 lanes.
 inline constexpr std::size_t max_block_points = 16;
 
-// Coordinates for which the vector paths keep their per-block arrays as fixed-size locals.
+// Coordinates for which the paths keep their arrays as fixed-size locals, and take no working
+// storage.
 inline constexpr std::size_t max_register_coordinates = 8;
 
 // Beyond this many coordinates a block's working arrays (2 * p * block points) would be

@@ -18,35 +18,73 @@
 namespace quenoril::detail {
 namespace {
 
-// Adds T(j, k) to acc; diff is scratch of p values.
-void add_direction_term(const RankProblem& pr, std::size_t j, std::size_t k, double* diff,
-                        double* acc) noexcept {
-    const std::size_t n = pr.n, p = pr.p;
+// The arrays of the problem in locals, so that the compiler knows the stores into the
+// difference and the accumulator leave them alone.
+struct Sample {
+    const double* x;
+    const double* w;
+    std::size_t n;
+    std::size_t p;
+    std::size_t row_begin, row_end;  // the rows to rank, each against all n points
+    double total;
+    double* r;
+    std::size_t ldr;                 // r's leading dimension
+};
+
+// Adds T(j, k) to acc; diff is scratch of p values. P > 0: p is P, known at compile time, so
+// the short coordinate loops are unrolled rather than vectorised with run-time checks.
+template <std::size_t P>
+inline void add_direction_term(const Sample& s, std::size_t j, std::size_t k, double* diff,
+                               double* acc) noexcept {
+    const std::size_t n = s.n, p = P > 0 ? P : s.p;
     double q = +0.0;
     for (std::size_t c = 0; c < p; ++c) {
-        diff[c] = pr.x[j + c * n] - pr.x[k + c * n];
+        diff[c] = s.x[j + c * n] - s.x[k + c * n];
         q = q + diff[c] * diff[c];
     }
     const double len = std::sqrt(q);
     if (len != 0.0) {
-        const double weight = pr.w[k];
+        const double weight = s.w[k];
         for (std::size_t c = 0; c < p; ++c) diff[c] = (diff[c] / len) * weight;
     }
     for (std::size_t c = 0; c < p; ++c) {
-        diff[c] = diff[c] / pr.total;
+        diff[c] = diff[c] / s.total;
         acc[c] = acc[c] + diff[c];
     }
+}
+
+template <std::size_t P>
+void sequential_rows(const Sample s, double* diff, double* acc) noexcept {
+    const std::size_t p = P > 0 ? P : s.p;
+    for (std::size_t j = s.row_begin; j < s.row_end; ++j) {
+        for (std::size_t c = 0; c < p; ++c) acc[c] = +0.0;
+        for (std::size_t k = 0; k < s.n; ++k) add_direction_term<P>(s, j, k, diff, acc);
+        for (std::size_t c = 0; c < p; ++c) s.r[(j - s.row_begin) + c * s.ldr] = acc[c];
+    }
+}
+
+// Few coordinates: the two vectors on the stack, and no working storage at all.
+template <std::size_t P>
+void sequential_rows_on_stack(const Sample s) noexcept {
+    double diff[P], acc[P];
+    sequential_rows<P>(s, diff, acc);
 }
 
 }  // namespace
 
 void sequential_ranks(const RankProblem& pr) noexcept {
-    double* const diff = pr.workspace;
-    double* const acc = pr.workspace + pr.p;
-    for (std::size_t j = pr.row_begin; j < pr.row_end; ++j) {
-        for (std::size_t c = 0; c < pr.p; ++c) acc[c] = +0.0;
-        for (std::size_t k = 0; k < pr.n; ++k) add_direction_term(pr, j, k, diff, acc);
-        for (std::size_t c = 0; c < pr.p; ++c) pr.r[(j - pr.row_begin) + c * pr.ldr] = acc[c];
+    static_assert(max_register_coordinates == 8, "one case per count below");
+    const Sample s{pr.x, pr.w, pr.n, pr.p, pr.row_begin, pr.row_end, pr.total, pr.r, pr.ldr};
+    switch (pr.p) {
+        case 1: return sequential_rows_on_stack<1>(s);
+        case 2: return sequential_rows_on_stack<2>(s);
+        case 3: return sequential_rows_on_stack<3>(s);
+        case 4: return sequential_rows_on_stack<4>(s);
+        case 5: return sequential_rows_on_stack<5>(s);
+        case 6: return sequential_rows_on_stack<6>(s);
+        case 7: return sequential_rows_on_stack<7>(s);
+        case 8: return sequential_rows_on_stack<8>(s);
+        default: return sequential_rows<0>(s, pr.workspace, pr.workspace + pr.p);
     }
 }
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "paths/paths.hpp"
+#include "dispatch.hpp"
 #include "support/bits.hpp"
 #include "support/reference.hpp"
 

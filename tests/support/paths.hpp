@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "paths/paths.hpp"
+#include "dispatch.hpp"
 #include "support/cases.hpp"
 #include "support/row_ranges.hpp"
 
