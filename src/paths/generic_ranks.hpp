@@ -247,12 +247,16 @@ struct Block {
             auto length = [&](std::size_t k, V* out) {
                 // +0 + d0*d0 is d0*d0: a square is never -0, and NaN is outside the window.
                 V q[B];
-                for (std::size_t c = 0; c < P; ++c) {
+                const V xk0 = Isa::broadcast(pr.x[k]);
+                for (std::size_t b = 0; b < B; ++b) {
+                    const V diff = Isa::sub(Isa::load(xj + b * L), xk0);
+                    q[b] = Isa::mul(diff, diff);
+                }
+                for (std::size_t c = 1; c < P; ++c) {
                     const V xkc = Isa::broadcast(pr.x[k + c * n]);
                     for (std::size_t b = 0; b < B; ++b) {
                         const V diff = Isa::sub(Isa::load(xj + c * n + b * L), xkc);
-                        const V square = Isa::mul(diff, diff);
-                        q[b] = c == 0 ? square : Isa::add(q[b], square);
+                        q[b] = Isa::add(q[b], Isa::mul(diff, diff));
                     }
                 }
                 for (std::size_t b = 0; b < B; ++b) out[b] = Isa::sqrt(q[b]);
