@@ -3,8 +3,9 @@
 // at -O2 and at -O3 with -ffp-contract=off, loaded and called the same way), and of every path
 // the CPU supports; then the module's and the paths' speed-ups against both plain loops from
 // the same run. Also the cost of asking the CPU for its features, which small calls skip, and
-// on AVX2 machines the divider bound: the time per pair of the square roots and divisions
-// alone that the FMA path cannot do without.
+// on machines with AVX2 and FMA the FMA path's two bounds: the time per pair of the square
+// roots and divisions alone that it cannot do without, and of its multiply-adds alone at each
+// p; the speed-up table shows the larger of the two beside the module and that path.
 //
 //   quenoril_benchmark [--benchmark_filter=...] [--benchmark_out=FILE --benchmark_out_format=json]
 #include <benchmark/benchmark.h>
@@ -151,12 +152,18 @@ public:
 
     // The larger of the divider and multiply-add bounds at the entry's p, or 0 if they were
     // not run. Not for p = 1, where the sign kernel uses neither unit in its pair loop.
+    // With repetitions the medians are compared with the bounds' medians.
     double bound(const std::string& name) const {
-        const auto at = name.find("/p:");
-        const auto divider = ns_per_pair_.find("divider_bound");
+        const std::string median = "_median";
+        const bool aggregate = name.size() > median.size() &&
+                               name.compare(name.size() - median.size(), median.size(), median) == 0;
+        const std::string suffix = aggregate ? median : "";
+        const std::string base = name.substr(0, name.size() - suffix.size());
+        const auto at = base.find("/p:");
+        const auto divider = ns_per_pair_.find("divider_bound" + suffix);
         if (at == std::string::npos || divider == ns_per_pair_.end()) return 0.0;
-        const std::string p = name.substr(at + 3);
-        const auto fma = ns_per_pair_.find("fma_bound/p:" + p);
+        const std::string p = base.substr(at + 3);
+        const auto fma = ns_per_pair_.find("fma_bound/p:" + p + suffix);
         if (p == "1" || fma == ns_per_pair_.end()) return 0.0;
         return divider->second > fma->second ? divider->second : fma->second;
     }
