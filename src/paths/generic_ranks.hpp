@@ -16,8 +16,8 @@
 // and with denormals-are-zero a subnormal d reads as the same signed zero here as in d / S.
 //
 // At p = 1, inside a window of the data and the floating-point environment, the sign kernel
-// below gives the same bits with a compare, a select and an add per pair (paths/sign_window.hpp
-// says why).
+// below gives the same bits with two compares, two selects and an add per lane vector and
+// point k (paths/sign_window.hpp says why).
 //
 // What an instruction set provides (a struct of static members, see simd/):
 //   vec, mask             a vector of `lanes` binary64 values and a lane mask
@@ -53,13 +53,12 @@ namespace quenoril {
 namespace {
 
 // Vectors per block: enough independent divisions to hide their latency, few enough that the
-// block's arrays stay in registers (or, for many coordinates, in L1). The FMA quotients make
-// each pair's chain longer (square root, reciprocal, two quotients in a row) while freeing the
-// divider, so from 5 coordinates on they need more vectors in flight than the registers hold:
-// measured at p = 8, four vectors with their arrays in L1 beat two that spill. Up to 8
-// coordinates the FMA path's pipeline across k (below) hides the divider's latency itself,
-// and fewer vectors, whose pipeline stages stay in registers, measured faster (p = 2: three,
-// p = 3 to 8: two). P == 0 (any count, arrays in the workspace) takes four.
+// block's arrays stay in registers (or, for many coordinates, in L1). Up to 8 coordinates the
+// FMA path's pipeline across k (below) hides the divider's latency itself, and few vectors,
+// whose pipeline stages stay in registers, measured fastest (p = 2: three, p = 3 to 8: two);
+// its guarded loop, for calls outside the pipeline's window, takes the same blocks. P == 0
+// (any count, arrays in the workspace) takes four: the FMA quotients' longer chains need more
+// vectors in flight than the registers hold.
 template <class Isa, std::size_t P>
 inline constexpr std::size_t block_vectors =
     P == 0 ? 4 : Isa::exact_fma_quotients ? (P <= 2 ? 3 : 2) : (P <= 2 ? 4 : P <= 4 ? 3 : 2);
