@@ -1,6 +1,11 @@
-# Fails unless the module's dynamic symbol table defines exactly one global symbol: wtdr_,
-# and, given READELF and MACHINE, unless the module's ELF header names that machine.
-# cmake -DNM=<nm> -DMODULE=<path> [-DREADELF=<readelf> -DMACHINE=<name>] -P check_exports.cmake
+# Fails unless the module's dynamic symbol table defines exactly one global symbol, EXPORT
+# (wtdr_ if not given), and, given READELF and MACHINE, unless the module's ELF header names
+# that machine.
+# cmake -DNM=<nm> -DMODULE=<path> [-DEXPORT=<name>] [-DREADELF=<readelf> -DMACHINE=<name>]
+#       -P check_exports.cmake
+if(NOT EXPORT)
+    set(EXPORT wtdr_)
+endif()
 if(MACHINE)
     execute_process(COMMAND "${READELF}" -h "${MODULE}"
                     OUTPUT_VARIABLE header RESULT_VARIABLE status)
@@ -29,7 +34,7 @@ foreach(line IN LISTS lines)
         endif()
     endif()
 endforeach()
-if(NOT exported STREQUAL "wtdr_")
-    message(FATAL_ERROR "expected exactly wtdr_ to be exported, found: ${exported}\n${listing}")
+if(NOT exported STREQUAL EXPORT)
+    message(FATAL_ERROR "expected exactly ${EXPORT} to be exported, found: ${exported}\n${listing}")
 endif()
 message(STATUS "exports: ${exported}")
