@@ -20,6 +20,12 @@
 
 #include <stdint.h>
 
+/* The library's version (the CMake project's; a test keeps the two equal). */
+#define QUENORIL_VERSION_MAJOR 0
+#define QUENORIL_VERSION_MINOR 1
+#define QUENORIL_VERSION_PATCH 0
+#define QUENORIL_VERSION "0.1.0"
+
 #if defined(_WIN32)
 #  if defined(QUENORIL_BUILDING)
 #    define QUENORIL_API __declspec(dllexport)

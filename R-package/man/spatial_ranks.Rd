@@ -1,0 +1,67 @@
+\name{spatial_ranks}
+\alias{spatial_ranks}
+\title{Exact Weighted Spatial Ranks}
+\description{
+  The weighted spatial rank of every point of a sample: the weighted mean of the
+  unit vectors that point from each sample point towards it. Each rank lies in the
+  unit ball; points near the centre of the sample have short ranks, outlying points
+  long ones.
+}
+\usage{
+spatial_ranks(x, w = NULL, na.action = na.pass)
+}
+\arguments{
+  \item{x}{a numeric matrix, or a data frame of numeric columns, with one point per
+    row and one coordinate per column. Integer values are converted to double;
+    logical, character, complex and factor values are refused.}
+  \item{w}{a numeric vector of weights, one per point, or \code{NULL} (the default)
+    for weight 1 on every point.}
+  \item{na.action}{a function, or the name of one, that says what happens to points
+    with missing values (\code{NA} or \code{NaN}) in their coordinates or weight:
+    \code{\link[stats]{na.pass}} (the default), \code{\link[stats]{na.fail}},
+    \code{\link[stats]{na.omit}} or \code{\link[stats]{na.exclude}}.}
+}
+\details{
+  With weights \eqn{w_k}{w[k]} and weight total \eqn{S}, the rank of point
+  \eqn{x_j}{x[j]} is
+  \deqn{r_j = \sum_k \frac{x_j - x_k}{\|x_j - x_k\|} \frac{w_k}{S},}{r[j] = sum over k of ((x[j] - x[k]) / |x[j] - x[k]|) * w[k] / S,}
+  where a point that coincides with \eqn{x_j}{x[j]} contributes \eqn{(x_j - x_k) / S}{(x[j] - x[k]) / S},
+  which is zero.
+
+  Every result is the one given by a fixed sequence of binary64 operations, each
+  rounded once: for each pair of points the difference, the squared length summed in
+  coordinate order, the square root, the division by the length, the multiplication
+  by the weight, the division by \eqn{S}, and the sum over \eqn{k} in row order.
+  Nothing is fused, reordered or computed in wider precision, so the ranks are the
+  same bit for bit on every machine and build, whichever vector instructions the
+  processor offers.
+
+  With \code{na.pass}, missing and infinite values reach the arithmetic and give
+  what the binary64 rules give: a zero weight total or a \code{NaN} (R's \code{NA}
+  included) anywhere makes every rank \code{NaN}; an infinite coordinate gives
+  \code{NaN} in its row and in its column. \code{na.fail} stops if any coordinate
+  or weight is missing; \code{na.omit} computes the ranks of the complete points
+  alone and returns those rows; \code{na.exclude} does the same and gives the
+  incomplete points rows of \code{NA}, so that the result lines up with \code{x}.
+  Infinite values are not missing: they pass through every \code{na.action}.
+}
+\value{
+  A double matrix with one row per point and one column per coordinate, the rank of
+  each point in its row, with the row and column names of \code{x}. With
+  \code{na.omit}, the rows of the complete points only, and the attribute
+  \code{"na.action"} lists the others.
+}
+\examples{
+x <- rbind(c(0, 0), c(3, 4))
+spatial_ranks(x, w = c(1, 3))
+
+r <- spatial_ranks(iris[, 1:4])
+head(r)
+summary(sqrt(rowSums(r^2)))
+
+# Missing values, as in a model fit
+y <- rbind(a = c(0, 0), b = c(3, 4), c = c(NA, 1), d = c(4, 0))
+spatial_ranks(y, na.action = na.exclude)
+}
+\keyword{multivariate}
+\keyword{nonparametric}

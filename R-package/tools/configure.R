@@ -1,0 +1,103 @@
+# Prepares src/ for R's build: copies the library's sources into it and writes the Makevars
+# that compiles them. Run by ./configure (and ./configure.win) from the package's folder.
+#
+# The package compiles the library's own sources, never a copy kept by hand. They are found
+# in tools/upstream/: in the repository that folder holds links to the library's src/ and
+# include/, and R CMD build stores what they point to in the tarball. A checkout that could
+# not create the links (Windows without symbolic links) has them as small text files; the
+# library's folders one level up are used instead.
+
+library_folder <- function(name) {
+    linked <- file.path("tools", "upstream", name)
+    beside <- file.path("..", name)
+    for (folder in c(linked, beside)) {
+        if (dir.exists(folder)) return(folder)
+    }
+    stop("cannot find the library's ", name, "/ folder (looked in ", linked, " and ", beside,
+         "): build the package from the Quenoril repository or from a tarball made by ",
+         "R CMD build", call. = FALSE)
+}
+
+copy_folder <- function(from, to) {
+    unlink(to, recursive = TRUE)
+    dir.create(to, recursive = TRUE)
+    entries <- list.files(from, all.files = FALSE, no.. = TRUE)
+    if (!all(file.copy(file.path(from, entries), to, recursive = TRUE, copy.date = TRUE))) {
+        stop("cannot copy ", from, " to ", to, call. = FALSE)
+    }
+}
+
+# The per-instruction-set units, by file name under paths/: the architecture they belong to
+# and the target options that unit alone is compiled with (the kernel decides at run time
+# whether it may call them). Any other unit is compiled everywhere with no target options.
+isa_units <- list(
+    sse2     = list(arch = "x86_64",  options = ""),
+    avx2     = list(arch = "x86_64",  options = "-mavx2"),
+    avx2_fma = list(arch = "x86_64",  options = "-mavx2 -mfma"),
+    neon     = list(arch = "aarch64", options = ""))
+
+# Every object is compiled for the exact binary64 sequence: no fused multiply-add, no
+# fast-math, no transformation that assumes round-to-nearest. These options come last on
+# each command line, after CXXFLAGS from R's configuration or a user's ~/.R/Makevars.
+exact_fp <- "-fno-fast-math -ffp-contract=off -frounding-math"
+
+target_arch <- function() {
+    arch <- R.version$arch
+    if (arch %in% c("x86_64", "amd64")) "x86_64"
+    else if (arch %in% c("aarch64", "arm64")) "aarch64"
+    else arch
+}
+
+# (source, object, extra options) for every unit of the library this platform compiles.
+library_units <- function(arch, windows) {
+    sources <- sort(list.files("src/library", pattern = "[.]cpp$", recursive = TRUE))
+    # The entry point of the stand-alone Windows DLL; an R package's DLL is R's to load.
+    sources <- setdiff(sources, "dllmain.cpp")
+    stems <- sub("[.]cpp$", "", basename(sources))
+    in_paths <- dirname(sources) == "paths"
+    keep <- rep(TRUE, length(sources))
+    options <- rep("", length(sources))
+    for (i in which(in_paths & stems %in% names(isa_units))) {
+        unit <- isa_units[[stems[[i]]]]
+        keep[[i]] <- unit$arch == arch
+        options[[i]] <- unit$options
+    }
+    # MinGW-w64 GCC assumes a 16-byte aligned stack; every aligned vector move is written as
+    # the unaligned one so that a 256-bit spill cannot fault.
+    if (windows) options <- trimws(paste(options, "-Wa,-muse-unaligned-vector-move"))
+    data.frame(source = file.path("library", sources[keep]),
+               object = file.path("library", sub("[.]cpp$", ".o", sources[keep])),
+               options = options[keep], stringsAsFactors = FALSE)
+}
+
+make_rule <- function(object, source, compiler, flags, options) {
+    command <- paste(compiler, "$(ALL_CPPFLAGS)", flags, "$(QUENORIL_EXACT_FP)", options,
+                     "-c", source, "-o", object)
+    sprintf("%s: %s\n\t%s\n", object, source, gsub(" +", " ", trimws(command)))
+}
+
+main <- function() {
+    copy_folder(library_folder("src"), "src/library")
+    copy_folder(library_folder("include"), "src/include")
+
+    windows <- .Platform$OS.type == "windows"
+    arch <- target_arch()
+    units <- library_units(arch, windows)
+    rules <- c(make_rule("init.o", "init.c", "$(CC)", "$(ALL_CFLAGS)", ""),
+               mapply(make_rule, units$object, units$source,
+                      MoreArgs = list(compiler = "$(CXX)", flags = "$(ALL_CXXFLAGS)"),
+                      units$options, USE.NAMES = FALSE))
+    template <- readLines("src/Makevars.in")
+    objects <- paste(c("init.o", units$object), collapse = " ")
+    makevars <- sub("@QUENORIL_OBJECTS@", objects, template, fixed = TRUE)
+    makevars <- sub("@QUENORIL_EXACT_FP@", exact_fp, makevars, fixed = TRUE)
+    makevars <- unlist(lapply(makevars, function(line) {
+        if (line == "@QUENORIL_RULES@") unlist(strsplit(paste(rules, collapse = "\n"), "\n"))
+        else line
+    }))
+    writeLines(makevars, if (windows) "src/Makevars.win" else "src/Makevars")
+    cat(sprintf("quenoril: %d library units for %s; exact floating point: %s\n",
+                nrow(units), arch, exact_fp))
+}
+
+main()

@@ -1,0 +1,16 @@
+"""Exact weighted spatial ranks.
+
+    >>> import quenoril
+    >>> quenoril.spatial_ranks([[0.0, 0.0], [3.0, 4.0]], w=[1.0, 3.0]).tolist()
+    [[-0.44999999999999996, -0.6000000000000001], [0.15, 0.2]]
+
+The ranks are computed by the Quenoril library's routine wtdr_, in a module that ships
+inside this package: every result is the one given by a fixed sequence of correctly rounded
+binary64 operations, the same bits on every machine.
+"""
+
+from ._loader import ModuleLoadError
+from ._ranks import spatial_ranks
+from ._version import __version__
+
+__all__ = ["ModuleLoadError", "spatial_ranks", "__version__"]

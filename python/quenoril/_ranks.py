@@ -1,0 +1,128 @@
+"""spatial_ranks: the library's routine wtdr_ for NumPy arrays and pandas DataFrames."""
+
+from __future__ import annotations
+
+import ctypes
+import sys
+from typing import TYPE_CHECKING, Any, Callable, Optional, overload
+
+import numpy as np
+import numpy.typing as npt
+
+from ._loader import ModuleLoadError, load_module
+
+if TYPE_CHECKING:
+    import pandas
+
+_INT32_MAX = 2**31 - 1
+
+_points = np.ctypeslib.ndpointer(dtype=np.float64, ndim=2, flags="F_CONTIGUOUS")
+_weights = np.ctypeslib.ndpointer(dtype=np.float64, ndim=1, flags="C_CONTIGUOUS")
+_count = ctypes.POINTER(ctypes.c_int32)
+_result = np.ctypeslib.ndpointer(dtype=np.float64, ndim=2, flags=("F_CONTIGUOUS", "WRITEABLE"))
+
+_wtdr: Optional[Callable[..., None]] = None
+
+
+def _routine() -> Callable[..., None]:
+    """wtdr_ from the package's module, loaded at the first call, its argument types declared."""
+    global _wtdr
+    if _wtdr is None:
+        module = load_module("Quenoril")
+        try:
+            wtdr = module.wtdr_
+        except AttributeError:
+            raise ModuleLoadError(f"{module._name} does not export wtdr_") from None
+        wtdr.argtypes = [_points, _weights, _count, _count, _result]
+        wtdr.restype = None
+        _wtdr = wtdr
+    return _wtdr
+
+
+def _real_array(name: str, value: Any) -> np.ndarray:
+    """value as an array of real numbers, refusing masked values and dtypes that are not
+    integer or binary64 (or narrower) floating point."""
+    if np.ma.isMaskedArray(value):
+        masked = int(np.ma.count_masked(value))
+        if masked:
+            raise ValueError(f"{name} is a masked array with {masked} masked value"
+                             f"{'s' if masked > 1 else ''}: fill them (np.ma.filled) or drop "
+                             "those points first")
+        value = np.ma.getdata(value)
+    array = np.asarray(value)
+    if array.dtype.kind not in "iuf":
+        raise ValueError(f"{name} must hold real numbers, not dtype {array.dtype}")
+    if array.dtype.kind == "f" and array.dtype.itemsize > 8:
+        raise ValueError(f"{name} has dtype {array.dtype}: the ranks are computed in binary64, "
+                         "convert it to float64 first")
+    return array
+
+
+def _data_frame_values(frame: "pandas.DataFrame") -> np.ndarray:
+    import pandas.api.types as types
+
+    def numeric(dtype: Any) -> bool:
+        return (types.is_numeric_dtype(dtype) and not types.is_bool_dtype(dtype)
+                and not types.is_complex_dtype(dtype))
+
+    refused = [str(column) for column, dtype in frame.dtypes.items() if not numeric(dtype)]
+    if refused:
+        raise ValueError(f"x: column{'s' if len(refused) > 1 else ''} "
+                         f"{', '.join(repr(c) for c in refused)} "
+                         f"{'are' if len(refused) > 1 else 'is'} not numeric")
+    # Missing values of the nullable dtypes (pandas.NA) become NaN, as in a float64 column.
+    return frame.to_numpy(dtype=np.float64, na_value=np.nan)
+
+
+def _is_data_frame(x: Any) -> bool:
+    # pandas is optional: a DataFrame exists only if pandas has been imported.
+    pandas = sys.modules.get("pandas")
+    return pandas is not None and isinstance(x, pandas.DataFrame)
+
+
+@overload
+def spatial_ranks(x: "pandas.DataFrame", w: Optional[npt.ArrayLike] = None) -> "pandas.DataFrame":
+    ...
+
+
+@overload
+def spatial_ranks(x: npt.ArrayLike, w: Optional[npt.ArrayLike] = None) -> npt.NDArray[np.float64]:
+    ...
+
+
+def spatial_ranks(x, w=None):
+    """The weighted spatial rank of every point of x.
+
+    x: an (n, p) array-like of real numbers, one point per row, in any memory order and any
+       integer or floating-point dtype up to float64; or a pandas DataFrame of numeric
+       columns. Masked arrays with masked values are refused.
+    w: n weights (default: 1 for every point).
+
+    Returns the (n, p) float64 array of ranks, or, for a DataFrame, a DataFrame with the same
+    index and columns. NaN and infinite values are accepted and travel through the arithmetic:
+    a NaN anywhere, or a zero weight total, makes every rank NaN; an infinite coordinate gives
+    NaN in its row and its column.
+    """
+    frame = x if _is_data_frame(x) else None
+    points = _data_frame_values(frame) if frame is not None else _real_array("x", x)
+    if points.ndim != 2:
+        raise ValueError(f"x must be a 2-dimensional (n, p) array, not {points.ndim}-dimensional")
+    n, p = points.shape
+    if n > _INT32_MAX or p > _INT32_MAX:
+        raise ValueError(f"x has shape ({n}, {p}): n and p must each be at most 2**31 - 1")
+    if w is None:
+        weights = np.ones(n)
+    else:
+        weights = _real_array("w", w)
+        if weights.ndim != 1:
+            raise ValueError(f"w must be a 1-dimensional array, not {weights.ndim}-dimensional")
+        if weights.shape[0] != n:
+            raise ValueError(f"w has {weights.shape[0]} weights for {n} points")
+        weights = np.ascontiguousarray(weights, dtype=np.float64)
+    points = np.asfortranarray(points, dtype=np.float64)
+    ranks = np.empty((n, p), dtype=np.float64, order="F")
+    n32, p32 = ctypes.c_int32(n), ctypes.c_int32(p)
+    _routine()(points, weights, ctypes.byref(n32), ctypes.byref(p32), ranks)
+    if frame is not None:
+        return type(frame)(ranks, index=frame.index, columns=frame.columns)
+    return ranks

@@ -1,0 +1,73 @@
+# The R and Python packages, installed and tested the way their users install them. Included
+# by tests/hosts/CMakeLists.txt (it shares the interpreters found there, the table of cases
+# and quenoril_host_missing); the R tests need R's own R and the tinytest package, the Python
+# tests pip, setuptools, wheel, pytest and pandas.
+set(_packages_dir "${PROJECT_SOURCE_DIR}/tests/packages")
+set(_packages_bin "${CMAKE_CURRENT_BINARY_DIR}/packages")
+
+# --- R: R CMD build, R CMD INSTALL, the package's tests, R CMD check ----------------------
+if(QUENORIL_RSCRIPT)
+    get_filename_component(_r_bin "${QUENORIL_RSCRIPT}" DIRECTORY)
+    find_program(QUENORIL_R NAMES R PATHS "${_r_bin}" NO_DEFAULT_PATH)
+    execute_process(COMMAND "${QUENORIL_RSCRIPT}" -e
+                            "quit(status = !requireNamespace('tinytest', quietly = TRUE))"
+                    RESULT_VARIABLE _tinytest OUTPUT_QUIET ERROR_QUIET)
+    if(NOT QUENORIL_R)
+        quenoril_host_missing("R (next to ${QUENORIL_RSCRIPT})" "r_package_* tests")
+    elseif(NOT _tinytest EQUAL 0)
+        quenoril_host_missing("the R package tinytest (Debian: r-cran-tinytest)" "r_package_* tests")
+    else()
+        set(_r_work "${_packages_bin}/r")
+        foreach(step build install check)
+            add_test(NAME r_package_${step}
+                COMMAND "${CMAKE_COMMAND}" "-DR=${QUENORIL_R}" "-DSOURCE=${PROJECT_SOURCE_DIR}/R-package"
+                        "-DWORK=${_r_work}" -DSTEP=${step}
+                        -P "${_packages_dir}/r_package.cmake")
+        endforeach()
+        add_test(NAME r_package_tests
+            COMMAND "${QUENORIL_RSCRIPT}" -e
+                    "tinytest::test_package('quenoril', lib.loc = '${_r_work}/library', color = FALSE)")
+        set_tests_properties(r_package_build PROPERTIES FIXTURES_SETUP r_package_tarball)
+        set_tests_properties(r_package_install PROPERTIES
+            FIXTURES_REQUIRED r_package_tarball FIXTURES_SETUP r_package_installed)
+        set_tests_properties(r_package_tests PROPERTIES FIXTURES_REQUIRED r_package_installed)
+        # The check runs the package's tests too, with the same files to compare with.
+        set_tests_properties(r_package_check PROPERTIES FIXTURES_REQUIRED r_package_tarball
+                                                        TIMEOUT 600)
+        set_tests_properties(r_package_tests r_package_check PROPERTIES
+            ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_LIBRARY=${_module}")
+    endif()
+endif()
+
+# --- Python: pip install into a fresh virtual environment, then pytest ----------------------
+if(QUENORIL_PYTHON)
+    execute_process(COMMAND "${QUENORIL_PYTHON}" -c
+        "import importlib.util as u; print(*[m for m in ('venv', 'pip', 'setuptools', 'wheel', 'pytest', 'pandas') if u.find_spec(m) is None])"
+        OUTPUT_VARIABLE _python_missing OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(_python_missing)
+        quenoril_host_missing("${_python_missing} for ${QUENORIL_PYTHON} (Debian: python3-pip "
+                              "python3-setuptools python3-wheel python3-pytest python3-pandas)"
+                              "python_package_* tests")
+    else()
+        set(_venv "${_packages_bin}/python-venv")
+        if(CMAKE_HOST_WIN32)
+            set(_venv_python "${_venv}/Scripts/python.exe")
+        else()
+            set(_venv_python "${_venv}/bin/python")
+        endif()
+        add_test(NAME python_package_install
+            COMMAND "${CMAKE_COMMAND}" "-DPYTHON=${QUENORIL_PYTHON}" "-DSOURCE=${PROJECT_SOURCE_DIR}"
+                    "-DVENV=${_venv}" "-DBUILD=${_packages_bin}/python-build"
+                    "-DCMAKE=${CMAKE_COMMAND}" -P "${_packages_dir}/python_package.cmake")
+        # Run from the build tree, not the source tree: the installed copy is the one imported.
+        add_test(NAME python_package_tests
+            COMMAND "${_venv_python}" -m pytest -p no:cacheprovider -rs -q
+                    "${PROJECT_SOURCE_DIR}/python/tests"
+            WORKING_DIRECTORY "${_packages_bin}")
+        set_tests_properties(python_package_install PROPERTIES
+            FIXTURES_SETUP python_package_installed TIMEOUT 600)
+        set_tests_properties(python_package_tests PROPERTIES
+            FIXTURES_REQUIRED python_package_installed
+            ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_VERSION=${PROJECT_VERSION};PYTHONDONTWRITEBYTECODE=1")
+    endif()
+endif()

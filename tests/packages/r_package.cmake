@@ -1,0 +1,53 @@
+# The R package the way R users get it: built into a tarball, installed into a library of its
+# own, checked.
+# cmake -DR=<R> -DSOURCE=<R-package folder> -DWORK=<folder> -DSTEP=build|install|check
+#       -P r_package.cmake
+# build: R CMD build, the tarball in WORK. install: R CMD INSTALL of that tarball into
+# WORK/library. check: R CMD check --no-manual of the tarball, without network (an empty
+# local repository stands in for CRAN), which must end with "Status: OK": no error, warning
+# or note.
+function(run what)
+    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK}"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${what} failed (${status}):\n${out}${err}")
+    endif()
+    set(output "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+function(tarball result)
+    file(GLOB found "${WORK}/quenoril_*.tar.gz")
+    list(LENGTH found count)
+    if(NOT count EQUAL 1)
+        message(FATAL_ERROR "expected one quenoril_*.tar.gz in ${WORK}, found: ${found}")
+    endif()
+    set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
+if(STEP STREQUAL "build")
+    file(REMOVE_RECURSE "${WORK}")
+    file(MAKE_DIRECTORY "${WORK}")
+    run("R CMD build" "${R}" CMD build --no-build-vignettes "${SOURCE}")
+    tarball(file)
+    message(STATUS "${output}built ${file}")
+elseif(STEP STREQUAL "install")
+    tarball(file)
+    file(REMOVE_RECURSE "${WORK}/library")
+    file(MAKE_DIRECTORY "${WORK}/library")
+    run("R CMD INSTALL" "${R}" CMD INSTALL "--library=${WORK}/library" "${file}")
+    message(STATUS "${output}")
+elseif(STEP STREQUAL "check")
+    tarball(file)
+    set(repo "${WORK}/offline-repository")
+    file(WRITE "${repo}/src/contrib/PACKAGES" "")
+    file(WRITE "${WORK}/offline.Rprofile" "options(repos = c(offline = 'file://${repo}'))\n")
+    set(ENV{R_PROFILE_USER} "${WORK}/offline.Rprofile")
+    file(REMOVE_RECURSE "${WORK}/quenoril.Rcheck")
+    run("R CMD check" "${R}" CMD check --no-manual "${file}")
+    message(STATUS "${output}")
+    if(NOT output MATCHES "\nStatus: OK\n")
+        message(FATAL_ERROR "R CMD check is not clean (see above and ${WORK}/quenoril.Rcheck)")
+    endif()
+else()
+    message(FATAL_ERROR "STEP must be build, install or check, not '${STEP}'")
+endif()
