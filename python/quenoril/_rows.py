@@ -1,13 +1,11 @@
-"""The row-range routine of the QuenorilRows module, as the tasks of quenoril.distributed call it."""
+"""The ranks of a span of rows: wtdr_rows_ of the QuenorilRows module, as the tasks of
+quenoril.distributed call it on the workers."""
 
 import ctypes
-import os
-import sys
-from pathlib import Path
 
 import numpy as np
 
-_INT32_MAX = 2**31 - 1
+from ._loader import ModuleLoadError, load_module
 
 _points = np.ctypeslib.ndpointer(dtype=np.float64, ndim=2, flags="F_CONTIGUOUS")
 _weights = np.ctypeslib.ndpointer(dtype=np.float64, ndim=1, flags="C_CONTIGUOUS")
@@ -17,64 +15,27 @@ _result = np.ctypeslib.ndpointer(dtype=np.float64, ndim=2, flags=("F_CONTIGUOUS"
 _wtdr_rows = None
 
 
-if sys.platform == "win32":
-    MODULE_FILE_NAME = "QuenorilRows.dll"
-elif sys.platform == "darwin":
-    MODULE_FILE_NAME = "libQuenorilRows.dylib"
-else:
-    MODULE_FILE_NAME = "libQuenorilRows.so"
-
-
-def _module_path():
-    # QUENORIL_ROWS_LIBRARY, else the release build of this source tree, else the loader's
-    # search path.
-    path = os.environ.get("QUENORIL_ROWS_LIBRARY")
-    if path:
-        return path
-    built = Path(__file__).resolve().parents[2] / "build" / "release" / "bin" / MODULE_FILE_NAME
-    return str(built) if built.is_file() else MODULE_FILE_NAME
-
-
 def _routine():
-    # Loaded once per process (each worker loads its own copy on its first task).
+    """wtdr_rows_, loaded at a process's first task, its argument types declared."""
     global _wtdr_rows
     if _wtdr_rows is None:
-        routine = ctypes.CDLL(_module_path()).wtdr_rows_
+        module = load_module("QuenorilRows")
+        try:
+            routine = module.wtdr_rows_
+        except AttributeError:
+            raise ModuleLoadError(f"{module._name} does not export wtdr_rows_") from None
         routine.argtypes = [_points, _weights, _count, _count, _count, _count, _result]
         routine.restype = None
         _wtdr_rows = routine
     return _wtdr_rows
 
 
-def _check_numeric(name, array):
-    if array.dtype.kind not in "iuf":
-        raise ValueError(f"{name} must hold real numbers, not dtype {array.dtype}")
-
-
-def prepare(x, w):
-    x = np.asarray(x)
-    if x.ndim != 2:
-        raise ValueError(f"x must be a 2-dimensional (n, p) array, not {x.ndim}-dimensional")
-    _check_numeric("x", x)
-    n, p = x.shape
-    if n > _INT32_MAX or p > _INT32_MAX:
-        raise ValueError(f"x has shape ({n}, {p}): n and p must each be at most 2**31 - 1")
-    if w is None:
-        w = np.ones(n)
-    else:
-        w = np.asarray(w)
-        if w.ndim != 1:
-            raise ValueError(f"w must be a 1-dimensional array, not {w.ndim}-dimensional")
-        _check_numeric("w", w)
-        if w.shape[0] != n:
-            raise ValueError(f"w has {w.shape[0]} weights for {n} points")
-    return np.asfortranarray(x, dtype=np.float64), np.ascontiguousarray(w, dtype=np.float64)
-
-
-def rank_rows(x, w, begin, end):
-    """Ranks of rows begin .. end - 1 of the sample (x, w), as an (end - begin, p) array."""
-    n, p = x.shape
-    r = np.empty((end - begin, p), dtype=np.float64, order="F")
+def rank_rows(points, weights, begin, end):
+    """The ranks of rows begin .. end - 1 of the whole sample, as an (end - begin, p) array:
+    bit for bit those rows of spatial_ranks(points, weights). points and weights are as
+    _ranks.sample gives them; 0 <= begin < end <= n."""
+    n, p = points.shape
+    ranks = np.empty((end - begin, p), dtype=np.float64, order="F")
     counts = [ctypes.c_int32(v) for v in (n, p, begin, end)]
-    _routine()(x, w, *(ctypes.byref(c) for c in counts), r)
-    return r
+    _routine()(points, weights, *(ctypes.byref(c) for c in counts), ranks)
+    return ranks

@@ -31,7 +31,7 @@ except ImportError as error:  # pragma: no cover - the message is the point
         "elsewhere pip install 'dask[distributed]'"
     ) from error
 
-from . import _rows
+from . import _ranks, _rows
 
 __all__ = ["spatial_ranks"]
 
@@ -46,8 +46,9 @@ _TASKS_PER_THREAD = 4
 def spatial_ranks(x, w=None, *, client=None, rows_per_task=None, retries=2, progress=False):
     """The weighted spatial rank of every point of x, computed on a Dask cluster.
 
-    x, w: as for :func:`quenoril.spatial_ranks` (x an (n, p) array, one point per row; w the n
-       weights, all 1 by default); the result is the same (n, p) float64 array, bit for bit.
+    x, w: as for :func:`quenoril.spatial_ranks` (x an (n, p) array-like or a pandas DataFrame,
+       one point per row; w the n weights, all 1 by default), with the same errors; the result
+       is the same (n, p) float64 array (or DataFrame), bit for bit.
     client: a ``distributed.Client``. Without one, the current client is used
        (``distributed.get_client()``: the default client, or the worker's); without that, a
        ``LocalCluster`` is started for the call, one single-threaded worker process per core,
@@ -59,11 +60,11 @@ def spatial_ranks(x, w=None, *, client=None, rows_per_task=None, retries=2, prog
     progress: show ``distributed.progress`` (a bar in a terminal, a widget in a notebook)
        while the tasks run. The dashboard shows the tasks as ``quenoril-rows``.
     """
-    x, w = _rows.prepare(x, w)
+    frame, x, w = _ranks.sample(x, w)
     n, p = x.shape
     r = np.empty((n, p), dtype=np.float64, order="F")
     if n == 0 or p == 0:
-        return r
+        return _ranks.shaped_like(frame, r)
     if rows_per_task is not None:
         rows_per_task = _count("rows_per_task", rows_per_task, least=1)
     retries = _count("retries", retries, least=0)
@@ -75,9 +76,9 @@ def spatial_ranks(x, w=None, *, client=None, rows_per_task=None, retries=2, prog
             with distributed.LocalCluster(threads_per_worker=1) as cluster, \
                     distributed.Client(cluster, set_as_default=False) as own:
                 _rank_on(own, x, w, r, rows_per_task, retries, progress)
-            return r
+            return _ranks.shaped_like(frame, r)
     _rank_on(client, x, w, r, rows_per_task, retries, progress)
-    return r
+    return _ranks.shaped_like(frame, r)
 
 
 def _count(name, value, least):

@@ -13,21 +13,16 @@ import cloudpickle  # noqa: E402  (a dependency of distributed)
 
 import quenoril  # noqa: E402
 import quenoril.distributed  # noqa: E402
+from quenoril import _loader  # noqa: E402
+from support import same_bits  # noqa: E402
 
 # The helpers below run on the workers, which cannot import this file: send them by value.
 cloudpickle.register_pickle_by_value(sys.modules[__name__])
 
 
-def bits(a):
-    # NaN payloads are not part of the contract; every other bit is.
-    a = np.asarray(a, dtype=np.float64)
-    return np.where(np.isnan(a), np.nan, a).view(np.uint64)
-
-
 def assert_same_bits(expected, actual):
-    assert actual.shape == expected.shape
-    assert actual.dtype == np.float64
-    np.testing.assert_array_equal(bits(expected), bits(actual))
+    assert isinstance(actual, np.ndarray) and actual.dtype == np.float64
+    assert same_bits(expected, actual)
 
 
 def sample(seed, n, p, special=True):
@@ -137,6 +132,24 @@ def test_input_errors_are_the_ones_of_spatial_ranks(process_client):
         with pytest.raises(ValueError, match="retries must be a non-negative integer"):
             quenoril.distributed.spatial_ranks(np.zeros((3, 2)), client=process_client,
                                                retries=retries)
+
+
+def test_data_frames_come_back_as_data_frames(process_client):
+    pd = pytest.importorskip("pandas")
+    x, w = sample(6, 120, 3)
+    frame = pd.DataFrame(x, columns=["a", "b", "c"], index=pd.RangeIndex(100, 220))
+    actual = quenoril.distributed.spatial_ranks(frame, w, client=process_client, rows_per_task=9)
+    expected = quenoril.spatial_ranks(frame, w)
+    assert isinstance(actual, pd.DataFrame)
+    assert actual.index.equals(frame.index) and list(actual.columns) == ["a", "b", "c"]
+    assert same_bits(expected.to_numpy(), actual.to_numpy())
+
+
+def test_row_module_ships_inside_the_package():
+    package_dir = os.path.dirname(quenoril.__file__)
+    module = _loader.load_module("QuenorilRows")
+    assert os.path.dirname(module._name) == package_dir
+    assert hasattr(module, "wtdr_rows_")
 
 
 def test_empty_samples_need_no_tasks(process_client):

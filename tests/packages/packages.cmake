@@ -42,11 +42,12 @@ endif()
 # --- Python: pip install into a fresh virtual environment, then pytest ----------------------
 if(QUENORIL_PYTHON)
     execute_process(COMMAND "${QUENORIL_PYTHON}" -c
-        "import importlib.util as u; print(*[m for m in ('venv', 'pip', 'setuptools', 'wheel', 'pytest', 'pandas') if u.find_spec(m) is None])"
+        "import importlib.util as u; print(*[m for m in ('venv', 'pip', 'setuptools', 'wheel', 'pytest', 'pandas', 'distributed') if u.find_spec(m) is None])"
         OUTPUT_VARIABLE _python_missing OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(_python_missing)
         quenoril_host_missing("${_python_missing} for ${QUENORIL_PYTHON} (Debian: python3-pip "
-                              "python3-setuptools python3-wheel python3-pytest python3-pandas)"
+                              "python3-setuptools python3-wheel python3-pytest python3-pandas "
+                              "python3-dask python3-distributed)"
                               "python_package_* tests")
     else()
         set(_venv "${_packages_bin}/python-venv")
