@@ -7,10 +7,12 @@ the tasks, gathering and putting the ranks together), checks every result agains
 call bit for bit, and writes the speed-up and efficiency as JSON, CSV and a PNG plot.
 
     python3 bench/distributed_scaling.py [--n 40000] [--p 3] [--workers 1 2 4 8]
-        [--repeats 3] [--out docs/distributed_scaling]
+        [--repeats 5] [--out docs/distributed_scaling]
+    python3 bench/distributed_scaling.py --replot docs/distributed_scaling.json
 
-A benchmark, not a test: the figures move with the machine and with whatever else runs on it,
-so the load average is recorded beside them.
+Each configuration counts its best of --repeats runs (the one call's too), since other work on
+the machine only ever slows a run down. A benchmark, not a test: the figures move with the
+machine and with whatever else runs on it, so the load average is recorded beside them.
 """
 
 import argparse
@@ -18,7 +20,6 @@ import csv
 import json
 import os
 import platform
-import statistics
 import time
 
 import numpy as np
@@ -74,10 +75,17 @@ def main():
     parser.add_argument("--n", type=int, default=40_000)
     parser.add_argument("--p", type=int, default=3)
     parser.add_argument("--workers", type=int, nargs="+", default=[1, 2, 4, 8])
-    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--repeats", type=int, default=5,
+                        help="timed runs of each configuration; the best one counts")
     parser.add_argument("--out", default="docs/distributed_scaling",
                         help="path without suffix for the .json, .csv and .png files")
+    parser.add_argument("--replot", metavar="JSON",
+                        help="draw the plot of an earlier run's JSON file again, and stop")
     args = parser.parse_args()
+    if args.replot:
+        with open(args.replot, encoding="utf-8") as saved:
+            plot(json.load(saved), os.path.splitext(args.replot)[0] + ".png")
+        return
 
     rng = np.random.default_rng(20261222)
     x = np.asfortranarray(rng.standard_normal((args.n, args.p)))
@@ -87,8 +95,8 @@ def main():
 
     load_before = load_average()
     one_call, expected = timed(lambda: quenoril.spatial_ranks(x, w), args.repeats)
-    one = statistics.median(one_call)
-    print(f"one wtdr_ call: {one:.3f} s median of {args.repeats} "
+    one = min(one_call)
+    print(f"one wtdr_ call: {one:.3f} s best of {args.repeats} "
           f"({one / pairs * 1e9:.3f} ns per pair), load average {load_before}")
 
     rows = []
@@ -109,13 +117,13 @@ def main():
             busy = task_seconds(client, x, w)
         if not same_bits(expected, result):
             raise SystemExit(f"{workers} workers: the ranks differ from the one call's")
-        median = statistics.median(seconds)
-        speedup = one / median
-        row = {"workers": workers, "seconds": median, "seconds_all": seconds,
+        best = min(seconds)
+        speedup = one / best
+        row = {"workers": workers, "seconds": best, "seconds_all": seconds,
                "speedup": speedup, "efficiency": speedup / workers, "load_average": load,
                "task_seconds": busy, "task_ns_per_pair": busy / pairs * 1e9}
         rows.append(row)
-        print(f"{workers} workers: {median:.3f} s, speed-up {speedup:.2f}, "
+        print(f"{workers} workers: {best:.3f} s, speed-up {speedup:.2f}, "
               f"efficiency {speedup / workers:.0%}; the tasks' own time "
               f"{busy / pairs * 1e9:.3f} ns per pair; load average before {load}")
 
@@ -151,6 +159,11 @@ def plot(report, path):
     top = max(workers + [1])
     axes.plot([1, top], [1, top], color="0.6", linestyle="--", label="ideal")
     axes.plot(workers, speedup, marker="o", label="quenoril.distributed")
+    # What the cores' own pace allowed: the one call's time over the tasks' time per worker.
+    allowed = [report["one_call_seconds"] / (row["task_seconds"] / row["workers"])
+               for row in report["rows"]]
+    axes.plot(workers, allowed, marker=".", linestyle=":", color="0.35",
+              label="the tasks' own time alone")
     for k, s, row in zip(workers, speedup, report["rows"]):
         axes.annotate(f"{row['efficiency']:.0%}", (k, s), textcoords="offset points",
                       xytext=(6, -12), fontsize=8)

@@ -35,12 +35,13 @@ from . import _ranks, _rows
 
 __all__ = ["spatial_ranks"]
 
-# Each task should carry enough pairs that the scheduler's few milliseconds per task are
-# small beside its work (about a nanosecond or more per pair and coordinate).
-_MIN_PAIRS_PER_TASK = 20_000_000
-# Spans per worker thread when the caller does not choose: several, so that faster threads
-# take more of them and the last ones to finish are short.
-_TASKS_PER_THREAD = 4
+# Each task should carry enough work that the few milliseconds a worker waits between tasks
+# (the scheduler hands them out as threads free up) are small beside it: at about a
+# nanosecond per pair and coordinate, some tens of milliseconds.
+_MIN_PAIR_COORDINATES_PER_TASK = 50_000_000
+# Spans per worker thread when the caller does not choose: several, so that threads slowed
+# by other work on their core take fewer of them and the last ones to finish are short.
+_TASKS_PER_THREAD = 8
 
 
 def spatial_ranks(x, w=None, *, client=None, rows_per_task=None, retries=2, progress=False):
@@ -54,8 +55,8 @@ def spatial_ranks(x, w=None, *, client=None, rows_per_task=None, retries=2, prog
        ``LocalCluster`` is started for the call, one single-threaded worker process per core,
        and closed afterwards. From inside a Dask task, pass the client of
        ``distributed.worker_client()``, so that the task gives up its thread while it waits.
-    rows_per_task: rows ranked per task; by default about four spans per worker thread, each
-       of at least a few tens of millions of pairs.
+    rows_per_task: rows ranked per task; by default about eight spans per worker thread, each
+       of at least 5 * 10**7 pairs times coordinates.
     retries: how many times a task that raised is run again.
     progress: show ``distributed.progress`` (a bar in a terminal, a widget in a notebook)
        while the tasks run. The dashboard shows the tasks as ``quenoril-rows``.
@@ -95,7 +96,7 @@ def _count(name, value, least):
 def _spans(n, p, rows_per_task, threads):
     if rows_per_task is None:
         spread = math.ceil(n / (_TASKS_PER_THREAD * max(threads, 1)))
-        enough = math.ceil(_MIN_PAIRS_PER_TASK / (n * p))
+        enough = math.ceil(_MIN_PAIR_COORDINATES_PER_TASK / (n * p))
         rows_per_task = min(n, max(spread, enough))
     rows_per_task = int(rows_per_task)
     return [(begin, min(n, begin + rows_per_task)) for begin in range(0, n, rows_per_task)]
@@ -109,11 +110,11 @@ def _rank_on(client, x, w, r, rows_per_task, retries, progress):
     # shared with it or released with it.
     x_sample, w_sample = client.scatter([x, w], broadcast=True, hash=False)
     call = uuid.uuid4().hex
-    futures = [
-        client.submit(_rows.rank_rows, x_sample, w_sample, begin, end,
-                      key=f"quenoril-rows-{call}-{begin}", retries=retries, pure=False)
-        for begin, end in spans
-    ]
+    # One message for all the tasks (client.map), not one per task.
+    futures = client.map(_rows.rank_rows, [x_sample] * len(spans), [w_sample] * len(spans),
+                         [begin for begin, _ in spans], [end for _, end in spans],
+                         key=[f"quenoril-rows-{call}-{begin}" for begin, _ in spans],
+                         retries=retries, pure=False)
     try:
         if progress:
             distributed.progress(futures, scheduler=client.scheduler.address)
