@@ -53,16 +53,20 @@ def timed(call, repeats):
     return seconds, result
 
 
-def task_seconds(client, x, w):
-    """The tasks' compute time summed over one more call (untimed), from Dask's task stream:
-    beside the wall time it separates what the workers spent ranking from what the call
-    spent around them, and shows whether a core ranks slower while the others run."""
-    with distributed.get_task_stream(client) as stream:
-        quenoril.distributed.spatial_ranks(x, w, client=client)
-        time.sleep(1.0)  # the last tasks' records reach the scheduler after their results
-    return sum(part["stop"] - part["start"]
-               for task in stream.data if str(task["key"]).startswith("quenoril-rows-")
-               for part in task["startstops"] if part["action"] == "compute")
+def task_seconds(records):
+    """Each call's tasks' compute time summed, in the order of the calls, from Dask's task
+    stream: beside the wall time it separates what the workers spent ranking from what the
+    call spent around them, and shows whether a core ranks slower while the others run."""
+    calls = {}
+    for task in records:
+        call, _, _ = str(task["key"]).rpartition("-")  # quenoril-rows-<call>-<first row>
+        if not call.startswith("quenoril-rows-"):
+            continue
+        for part in task["startstops"]:
+            if part["action"] == "compute":
+                first, busy = calls.get(call, (part["start"], 0.0))
+                calls[call] = (min(first, part["start"]), busy + part["stop"] - part["start"])
+    return [busy for _, busy in sorted(calls.values())]
 
 
 def same_bits(a, b):
@@ -80,11 +84,11 @@ def main():
     parser.add_argument("--out", default="docs/distributed_scaling",
                         help="path without suffix for the .json, .csv and .png files")
     parser.add_argument("--replot", metavar="JSON",
-                        help="draw the plot of an earlier run's JSON file again, and stop")
+                        help="write the table and the plot of an earlier run's JSON file again, and stop")
     args = parser.parse_args()
     if args.replot:
         with open(args.replot, encoding="utf-8") as saved:
-            plot(json.load(saved), os.path.splitext(args.replot)[0] + ".png")
+            write_outputs(json.load(saved), os.path.splitext(args.replot)[0])
         return
 
     rng = np.random.default_rng(20261222)
@@ -112,12 +116,15 @@ def main():
             quenoril.distributed.spatial_ranks(x[:4 * workers], w[:4 * workers], client=client,
                                                rows_per_task=1)
             load = load_average()
-            seconds, result = timed(
-                lambda: quenoril.distributed.spatial_ranks(x, w, client=client), args.repeats)
-            busy = task_seconds(client, x, w)
+            with distributed.get_task_stream(client) as stream:
+                seconds, result = timed(
+                    lambda: quenoril.distributed.spatial_ranks(x, w, client=client),
+                    args.repeats)
+                time.sleep(1.0)  # the last tasks' records reach the scheduler after their results
         if not same_bits(expected, result):
             raise SystemExit(f"{workers} workers: the ranks differ from the one call's")
         best = min(seconds)
+        busy = task_seconds(stream.data)[seconds.index(best)]
         speedup = one / best
         row = {"workers": workers, "seconds": best, "seconds_all": seconds,
                "speedup": speedup, "efficiency": speedup / workers, "load_average": load,
@@ -134,18 +141,25 @@ def main():
         "cpu": cpu_model(), "cores": cores, "load_average_before": load_before,
         "dask": distributed.__version__, "rows": rows,
     }
-    with open(args.out + ".json", "w", encoding="utf-8") as out:
-        json.dump(report, out, indent=2)
-        out.write("\n")
-    with open(args.out + ".csv", "w", encoding="utf-8", newline="") as out:
-        table = csv.writer(out)
-        table.writerow(["workers", "seconds", "speedup", "efficiency"])
-        table.writerow([0, f"{one:.4f}", "1.00", ""])  # 0: the one wtdr_ call
-        for row in rows:
-            table.writerow([row["workers"], f"{row['seconds']:.4f}", f"{row['speedup']:.2f}",
-                            f"{row['efficiency']:.3f}"])
-    plot(report, args.out + ".png")
+    write_outputs(report, args.out)
     print(f"wrote {args.out}.json, .csv and .png")
+
+
+def write_outputs(report, out):
+    with open(out + ".json", "w", encoding="utf-8") as saved:
+        json.dump(report, saved, indent=2)
+        saved.write("\n")
+    with open(out + ".csv", "w", encoding="utf-8", newline="") as saved:
+        table = csv.writer(saved)
+        table.writerow(["configuration", "workers", "seconds", "speedup", "efficiency",
+                        "task_ns_per_pair"])
+        table.writerow(["one wtdr_ call", "", f"{report['one_call_seconds']:.4f}", "1.00", "",
+                        f"{report['ns_per_pair']:.3f}"])
+        for row in report["rows"]:
+            table.writerow(["LocalCluster", row["workers"], f"{row['seconds']:.4f}",
+                            f"{row['speedup']:.2f}", f"{row['efficiency']:.3f}",
+                            f"{row['task_ns_per_pair']:.3f}"])
+    plot(report, out + ".png")
 
 
 def plot(report, path):

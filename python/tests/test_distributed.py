@@ -257,6 +257,15 @@ def test_without_a_client_a_local_cluster_is_started_and_closed():
         distributed.get_client()  # nothing is left behind
 
 
+def test_the_readme_example(tmp_path):
+    example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "dask",
+                           "example.py")
+    result = subprocess.run([sys.executable, example], cwd=tmp_path, capture_output=True,
+                            text=True, timeout=300)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "True\n"
+
+
 def test_without_dask_the_error_names_the_packages():
     blocked = ("import sys\n"
                "sys.modules['distributed'] = None\n"
