@@ -28,7 +28,7 @@ except ImportError as error:  # pragma: no cover - the message is the point
     raise ImportError(
         "quenoril.distributed needs Dask's distributed scheduler, which is not installed: "
         "on Debian apt-get install python3-dask python3-distributed, "
-        "elsewhere pip install 'dask[distributed]'"
+        "elsewhere pip install 'quenoril[distributed]' (or 'dask[distributed]')"
     ) from error
 
 from . import _ranks, _rows
