@@ -84,7 +84,8 @@ def main():
     parser.add_argument("--out", default="docs/distributed_scaling",
                         help="path without suffix for the .json, .csv and .png files")
     parser.add_argument("--replot", metavar="JSON",
-                        help="write the table and the plot of an earlier run's JSON file again, and stop")
+                        help="write the table and the plot of an earlier run's JSON file "
+                             "again, and stop")
     args = parser.parse_args()
     if args.replot:
         with open(args.replot, encoding="utf-8") as saved:

@@ -24,10 +24,12 @@ class RowsModule : public ::testing::Test {
 protected:
     void SetUp() override {
         rows_module_ = open_module(QUENORIL_ROWS_MODULE_PATH);
-        ASSERT_NE(rows_module_, nullptr) << QUENORIL_ROWS_MODULE_PATH << ": " << last_module_error();
+        ASSERT_NE(rows_module_, nullptr)
+            << QUENORIL_ROWS_MODULE_PATH << ": " << last_module_error();
         module_ = open_module(QUENORIL_MODULE_PATH);
         ASSERT_NE(module_, nullptr) << QUENORIL_MODULE_PATH << ": " << last_module_error();
-        wtdr_rows_ = reinterpret_cast<quenoril_wtdr_rows_fn>(find_symbol(rows_module_, "wtdr_rows_"));
+        wtdr_rows_ =
+            reinterpret_cast<quenoril_wtdr_rows_fn>(find_symbol(rows_module_, "wtdr_rows_"));
         ASSERT_NE(wtdr_rows_, nullptr);
         wtdr_ = reinterpret_cast<quenoril_wtdr_fn>(find_symbol(module_, "wtdr_"));
         ASSERT_NE(wtdr_, nullptr);
@@ -113,7 +115,8 @@ TEST_F(RowsModule, ThreadsRankingDisjointSpansMatchOneCall) {
         std::vector<Span> spans;
         for (std::int32_t begin = 0; begin < s.n;) {
             const auto end = std::min(s.n, begin + 1 + static_cast<std::int32_t>(rng.below(150)));
-            spans.push_back({begin, end, std::vector<double>(static_cast<std::size_t>(end - begin) * s.p)});
+            const auto rows = static_cast<std::size_t>(end - begin);
+            spans.push_back({begin, end, std::vector<double>(rows * s.p)});
             begin = end;
         }
         std::vector<std::thread> pool;
