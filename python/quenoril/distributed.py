@@ -35,13 +35,10 @@ from . import _ranks, _rows
 
 __all__ = ["spatial_ranks"]
 
-# Each task should carry enough work that the few milliseconds a worker waits between tasks
-# (the scheduler hands them out as threads free up) are small beside it: at about a
-# nanosecond per pair and coordinate, some tens of milliseconds.
-_MIN_PAIR_COORDINATES_PER_TASK = 50_000_000
-# Spans per worker thread when the caller does not choose: several, so that threads slowed
-# by other work on their core take fewer of them and the last ones to finish are short.
-_TASKS_PER_THREAD = 8
+# A task should carry enough work that the millisecond or two a worker waits between tasks
+# (the scheduler hands them out as threads free up) is small beside it: at about a nanosecond
+# per pair and coordinate, some tens of milliseconds.
+_MIN_PAIR_COORDINATES_PER_TASK = 20_000_000
 
 
 def spatial_ranks(x, w=None, *, client=None, rows_per_task=None, retries=2, progress=False):
@@ -55,8 +52,9 @@ def spatial_ranks(x, w=None, *, client=None, rows_per_task=None, retries=2, prog
        ``LocalCluster`` is started for the call, one single-threaded worker process per core,
        and closed afterwards. From inside a Dask task, pass the client of
        ``distributed.worker_client()``, so that the task gives up its thread while it waits.
-    rows_per_task: rows ranked per task; by default about eight spans per worker thread, each
-       of at least 5 * 10**7 pairs times coordinates.
+    rows_per_task: rows ranked per task; by default each span takes a share of the rows still
+       left (1 / (2 * threads)), down to spans of 2 * 10**7 pairs times coordinates, so that
+       the threads finish close together.
     retries: how many times a task that raised is run again.
     progress: show ``distributed.progress`` (a bar in a terminal, a widget in a notebook)
        while the tasks run. The dashboard shows the tasks as ``quenoril-rows``.
@@ -94,12 +92,19 @@ def _count(name, value, least):
 
 
 def _spans(n, p, rows_per_task, threads):
-    if rows_per_task is None:
-        spread = math.ceil(n / (_TASKS_PER_THREAD * max(threads, 1)))
-        enough = math.ceil(_MIN_PAIR_COORDINATES_PER_TASK / (n * p))
-        rows_per_task = min(n, max(spread, enough))
-    rows_per_task = int(rows_per_task)
-    return [(begin, min(n, begin + rows_per_task)) for begin in range(0, n, rows_per_task)]
+    """The rows cut into spans, in the order the tasks are submitted (and so, roughly, run)."""
+    if rows_per_task is not None:
+        return [(begin, min(n, begin + rows_per_task)) for begin in range(0, n, rows_per_task)]
+    # Each span takes 1 / (2 * threads) of the rows still left: long spans first, then shorter
+    # and shorter ones, so that the threads finish close together even when some cores run
+    # slower than others (other work on them), with few tasks in all.
+    least = math.ceil(_MIN_PAIR_COORDINATES_PER_TASK / (n * p))
+    spans, begin = [], 0
+    while begin < n:
+        end = min(n, begin + max(least, math.ceil((n - begin) / (2 * max(threads, 1)))))
+        spans.append((begin, end))
+        begin = end
+    return spans
 
 
 def _rank_on(client, x, w, r, rows_per_task, retries, progress):
