@@ -1,17 +1,18 @@
 """How quenoril.distributed scales over worker processes of one machine.
 
-Times one quenoril.spatial_ranks call (one wtdr_ call, one core) on an n-by-p sample, then
-quenoril.distributed.spatial_ranks on LocalClusters of 1, 2, 4, 8 single-threaded worker
+Times quenoril.distributed.spatial_ranks on LocalClusters of 1, 2, 4, 8 single-threaded worker
 processes (the cluster started before the clock, the call timed whole: sending the sample,
-the tasks, gathering and putting the ranks together), checks every result against the one
-call bit for bit, and writes the speed-up and efficiency as JSON, CSV and a PNG plot.
+the tasks, gathering and putting the ranks together) against one quenoril.spatial_ranks call
+(one wtdr_ call, one core) on the same n-by-p sample, the two taking turns, checks every result
+against the one call bit for bit, and writes the speed-up and efficiency as JSON, CSV and a
+PNG plot.
 
     python3 bench/distributed_scaling.py [--n 40000] [--p 3] [--workers 1 2 4 8]
         [--repeats 5] [--out docs/distributed_scaling]
     python3 bench/distributed_scaling.py --replot docs/distributed_scaling.json
 
-Each configuration counts its best of --repeats runs (the one call's too), since other work on
-the machine only ever slows a run down. A benchmark, not a test: the figures move with the
+Each configuration counts its best of --repeats runs, and the one call its best of the runs
+that took turns with them, since other work on the machine only ever slows a run down. A benchmark, not a test: the figures move with the
 machine and with whatever else runs on it, so the load average is recorded beside them.
 """
 
@@ -99,10 +100,8 @@ def main():
     cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
 
     load_before = load_average()
-    one_call, expected = timed(lambda: quenoril.spatial_ranks(x, w), args.repeats)
-    one = min(one_call)
-    print(f"one wtdr_ call: {one:.3f} s best of {args.repeats} "
-          f"({one / pairs * 1e9:.3f} ns per pair), load average {load_before}")
+    expected = quenoril.spatial_ranks(x, w)
+    one_call = []
 
     rows = []
     for workers in args.workers:
@@ -117,24 +116,33 @@ def main():
             quenoril.distributed.spatial_ranks(x[:4 * workers], w[:4 * workers], client=client,
                                                rows_per_task=1)
             load = load_average()
+            # The one call and the distributed call take turns, so that both meet the same
+            # load from whatever else runs on the machine.
+            baseline, seconds = [], []
             with distributed.get_task_stream(client) as stream:
-                seconds, result = timed(
-                    lambda: quenoril.distributed.spatial_ranks(x, w, client=client),
-                    args.repeats)
+                for _ in range(args.repeats):
+                    baseline += timed(lambda: quenoril.spatial_ranks(x, w), 1)[0]
+                    took, result = timed(
+                        lambda: quenoril.distributed.spatial_ranks(x, w, client=client), 1)
+                    seconds += took
+                    if not same_bits(expected, result):
+                        raise SystemExit(f"{workers} workers: the ranks differ from one call's")
                 time.sleep(1.0)  # the last tasks' records reach the scheduler after their results
-        if not same_bits(expected, result):
-            raise SystemExit(f"{workers} workers: the ranks differ from the one call's")
-        best = min(seconds)
+        one_call += baseline
+        one, best = min(baseline), min(seconds)
         busy = task_seconds(stream.data)[seconds.index(best)]
         speedup = one / best
         row = {"workers": workers, "seconds": best, "seconds_all": seconds,
+               "one_call_seconds": one, "one_call_seconds_all": baseline,
                "speedup": speedup, "efficiency": speedup / workers, "load_average": load,
                "task_seconds": busy, "task_ns_per_pair": busy / pairs * 1e9}
         rows.append(row)
-        print(f"{workers} workers: {best:.3f} s, speed-up {speedup:.2f}, "
-              f"efficiency {speedup / workers:.0%}; the tasks' own time "
-              f"{busy / pairs * 1e9:.3f} ns per pair; load average before {load}")
+        print(f"{workers} workers: {best:.3f} s against one call's {one:.3f} s, speed-up "
+              f"{speedup:.2f}, efficiency {speedup / workers:.0%}; the tasks' own time "
+              f"{busy / pairs * 1e9:.3f} ns per pair, one call's {one / pairs * 1e9:.3f}; "
+              f"load average before {load}")
 
+    one = min(one_call)
     report = {
         "n": args.n, "p": args.p, "repeats": args.repeats, "pairs": pairs,
         "one_call_seconds": one, "one_call_seconds_all": one_call,
@@ -152,14 +160,15 @@ def write_outputs(report, out):
         saved.write("\n")
     with open(out + ".csv", "w", encoding="utf-8", newline="") as saved:
         table = csv.writer(saved)
-        table.writerow(["configuration", "workers", "seconds", "speedup", "efficiency",
-                        "task_ns_per_pair"])
-        table.writerow(["one wtdr_ call", "", f"{report['one_call_seconds']:.4f}", "1.00", "",
-                        f"{report['ns_per_pair']:.3f}"])
+        # Each row: the cluster's best call, and the best of the one calls that took turns
+        # with it.
+        table.writerow(["workers", "seconds", "one_call_seconds", "speedup", "efficiency",
+                        "task_ns_per_pair", "one_call_ns_per_pair"])
         for row in report["rows"]:
-            table.writerow(["LocalCluster", row["workers"], f"{row['seconds']:.4f}",
-                            f"{row['speedup']:.2f}", f"{row['efficiency']:.3f}",
-                            f"{row['task_ns_per_pair']:.3f}"])
+            table.writerow([row["workers"], f"{row['seconds']:.4f}",
+                            f"{row['one_call_seconds']:.4f}", f"{row['speedup']:.2f}",
+                            f"{row['efficiency']:.3f}", f"{row['task_ns_per_pair']:.3f}",
+                            f"{row['one_call_seconds'] / report['pairs'] * 1e9:.3f}"])
     plot(report, out + ".png")
 
 
@@ -175,7 +184,7 @@ def plot(report, path):
     axes.plot([1, top], [1, top], color="0.6", linestyle="--", label="ideal")
     axes.plot(workers, speedup, marker="o", label="quenoril.distributed")
     # What the cores' own pace allowed: the one call's time over the tasks' time per worker.
-    allowed = [report["one_call_seconds"] / (row["task_seconds"] / row["workers"])
+    allowed = [row["one_call_seconds"] / (row["task_seconds"] / row["workers"])
                for row in report["rows"]]
     axes.plot(workers, allowed, marker=".", linestyle=":", color="0.35",
               label="the tasks' own time alone")
