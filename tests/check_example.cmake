@@ -1,10 +1,21 @@
 # Runs the example host and checks its exit status and what it printed.
 # cmake [-DEMULATOR=<;-list>] -DPROGRAM=<exe> -DARGS=<;-list> -DEXIT=<0|nonzero> -DEXPECT=<regex>
-#       -P check_example.cmake
+#       [-DSTDIN=<file> | -DPIPE=<file>] -P check_example.cmake
 # EMULATOR runs a cross-built program (Wine for the Windows build). Windows writes text with
-# CR LF line ends; they are read as LF.
-execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# CR LF line ends; they are read as LF. STDIN redirects standard input from a file; PIPE
+# writes a file into the program's standard input through a pipe. Without either, standard
+# input is the null device, so that the program does not read the test runner's.
+if(PIPE)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E cat "${PIPE}"
+                    COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+else()
+    if(NOT STDIN)
+        set(STDIN /dev/null)
+    endif()
+    execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS} INPUT_FILE "${STDIN}"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
 string(REPLACE "\r\n" "\n" out "${out}")
 string(REPLACE "\r\n" "\n" err "${err}")
 if(EXIT STREQUAL "0" AND NOT status EQUAL 0)

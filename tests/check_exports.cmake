@@ -1,10 +1,10 @@
-# Fails unless the module's dynamic symbol table defines exactly one global symbol, EXPORT
-# (wtdr_ if not given), and, given READELF and MACHINE, unless the module's ELF header names
-# that machine.
-# cmake -DNM=<nm> -DMODULE=<path> [-DEXPORT=<name>] [-DREADELF=<readelf> -DMACHINE=<name>]
+# Fails unless the module's dynamic symbol table defines exactly one global symbol: wtdr_
+# (or exactly the sorted ;-list EXPECTED), and, given READELF and MACHINE, unless the module's
+# ELF header names that machine.
+# cmake -DNM=<nm> -DMODULE=<path> [-DEXPECTED=<names>] [-DREADELF=<readelf> -DMACHINE=<name>]
 #       -P check_exports.cmake
-if(NOT EXPORT)
-    set(EXPORT wtdr_)
+if(NOT EXPECTED)
+    set(EXPECTED wtdr_)
 endif()
 if(MACHINE)
     execute_process(COMMAND "${READELF}" -h "${MODULE}"
@@ -34,7 +34,8 @@ foreach(line IN LISTS lines)
         endif()
     endif()
 endforeach()
-if(NOT exported STREQUAL EXPORT)
-    message(FATAL_ERROR "expected exactly ${EXPORT} to be exported, found: ${exported}\n${listing}")
+list(SORT exported)
+if(NOT exported STREQUAL EXPECTED)
+    message(FATAL_ERROR "expected exactly ${EXPECTED} to be exported, found: ${exported}\n${listing}")
 endif()
 message(STATUS "exports: ${exported}")

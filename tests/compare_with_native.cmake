@@ -8,10 +8,11 @@ if(NOT EXISTS "${NATIVE}")
 endif()
 
 function(compare)
-    execute_process(COMMAND "${NATIVE}" ${ARGN} RESULT_VARIABLE native_status
+    # Standard input is the null device: the programs read no points from the test runner's.
+    execute_process(COMMAND "${NATIVE}" ${ARGN} INPUT_FILE /dev/null RESULT_VARIABLE native_status
                     OUTPUT_VARIABLE native_out ERROR_VARIABLE native_err)
-    execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGN} RESULT_VARIABLE status
-                    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGN} INPUT_FILE /dev/null
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
     string(REPLACE "\r\n" "\n" out "${out}")
     if(NOT native_status EQUAL 0 OR NOT status EQUAL 0)
         message(FATAL_ERROR "'${ARGN}': exit status ${native_status} (native) and ${status} "
@@ -28,3 +29,5 @@ endfunction()
 
 compare()  # the built-in sample
 compare(--weights "${DATA}/two_points_weighted.csv")
+compare(--weights --header "${DATA}/two_points_header.csv")
+compare(--weights "${DATA}/zero_weight_total.csv")  # NaN everywhere

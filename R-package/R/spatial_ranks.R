@@ -10,9 +10,9 @@ spatial_ranks <- function(x, w = NULL, na.action = na.pass, cores = 1) {
     # The weights travel with the points through na.action, as weights do in a model frame.
     complete <- na_rows(points, weights, na.action)
     omitted <- attr(complete, "na.action")
-    kept <- if (is.null(omitted)) seq_len(n) else seq_len(n)[-omitted]
+    if (is.null(omitted)) return(ranks_of(points, weights, cores))
+    kept <- seq_len(n)[-omitted]
     ranks <- ranks_of(points[kept, , drop = FALSE], weights[kept], cores)
-    if (is.null(omitted)) return(ranks)
     if (inherits(omitted, "exclude")) return(naresid(omitted, ranks))
     attr(ranks, "na.action") <- omitted
     ranks

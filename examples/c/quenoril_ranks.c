@@ -1,12 +1,16 @@
 /*
  * quenoril_ranks: prints the weighted spatial ranks of a sample of points.
  *
- *   quenoril_ranks [--module PATH] [--weights] [FILE.csv]
+ *   quenoril_ranks [--module PATH] [--weights] [--header] [FILE.csv | -]
  *
- * Without a file it uses a built-in sample. A file holds one point per line, its coordinates
- * separated by commas; with --weights the last field of every line is the point's weight
- * (otherwise every weight is 1). Blank lines and lines starting with '#' are skipped. The
- * module is loaded at run time, by default from the folder that holds this program.
+ * The points come from FILE, from standard input when FILE is '-' or when no file is given
+ * and standard input is a pipe or a file, and otherwise from a built-in sample. A file holds
+ * one point per line, its coordinates separated by commas; with --weights the last field of
+ * every line is the point's weight (otherwise every weight is 1); with --header its first
+ * line names the fields and is skipped. Blank lines and lines starting with '#' are skipped.
+ * NaN is printed as "nan" and infinities as "inf" and "-inf", the same on every platform.
+ * The module is loaded at run time, by default from the folder that holds this program, or
+ * else from the library folder of an installed tree.
  */
 #include <errno.h>
 #include <math.h>
@@ -21,12 +25,24 @@
 #  include <windows.h>
 #else
 #  include <dlfcn.h>
+#  include <sys/stat.h>
 #  include <unistd.h>
 #endif
 
 static const char *program = "quenoril_ranks";
+static const char *usage =
+    "usage: quenoril_ranks [--module PATH] [--weights] [--header] [FILE.csv | -]\n"
+    "Prints the weighted spatial rank of every point, one point per line.\n"
+    "  FILE.csv       one point per line, coordinates separated by commas; '-' or a pipe\n"
+    "                 reads standard input; without either, a built-in sample\n"
+    "  --weights      the last field of every line is the point's weight (default: 1)\n"
+    "  --header       the first line names the fields and is skipped\n"
+    "  --module PATH  the Quenoril module to load (default: the one beside this program,\n"
+    "                 or in the library folder of an installed tree)\n"
+    "  --help         prints this and exits\n";
 
 struct sample {
+    const char *source; /* where the points came from, for the output's first line */
     size_t n, p;
     double *x; /* column-major, n*p */
     double *w; /* n */
@@ -39,7 +55,9 @@ static void fail(const char *message) {
 
 /* ---- the module ---------------------------------------------------------------------- */
 
-static void module_beside_program(char *path, size_t size) {
+/* The module beside the program, or else in the installed tree's library folder
+ * (QUENORIL_MODULE_FROM_BINDIR, relative to the program's folder). */
+static void default_module(char *path, size_t size) {
 #if defined(_WIN32)
     DWORD len = GetModuleFileNameA(NULL, path, (DWORD)size);
     if (len == 0 || len >= size) fail("cannot find the program's own folder");
@@ -54,15 +72,50 @@ static void module_beside_program(char *path, size_t size) {
     if (backslash > slash) slash = backslash;
 #endif
     size_t dir = slash ? (size_t)(slash - path) + 1 : 0;
-    if (dir + strlen(QUENORIL_MODULE_NAME) + 1 > size) fail("module path too long");
+    const char *installed = QUENORIL_MODULE_FROM_BINDIR "/" QUENORIL_MODULE_NAME;
+    if (dir + strlen(installed) + 1 > size) fail("module path too long");
     strcpy(path + dir, QUENORIL_MODULE_NAME);
+    FILE *beside = fopen(path, "rb");
+    if (beside) {
+        fclose(beside);
+        return;
+    }
+    strcpy(path + dir, installed);
+    FILE *in_tree = fopen(path, "rb");
+    if (in_tree) {
+        fclose(in_tree);
+        return;
+    }
+    strcpy(path + dir, QUENORIL_MODULE_NAME); /* for the error message */
 }
+
+#if defined(_WIN32)
+/* The system's text for an error code, on one line. */
+static void system_message(DWORD code, char *text, size_t size) {
+    DWORD len = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL,
+                               code, 0, text, (DWORD)size, NULL);
+    if (len == 0) {
+        snprintf(text, size, "unknown error");
+        return;
+    }
+    while (len > 0 && (text[len - 1] == '\r' || text[len - 1] == '\n' || text[len - 1] == ' ' ||
+                       text[len - 1] == '.')) {
+        text[--len] = '\0';
+    }
+    for (char *c = text; *c; ++c) {
+        if (*c == '\r' || *c == '\n') *c = ' ';
+    }
+}
+#endif
 
 static quenoril_wtdr_fn load_wtdr(const char *path) {
 #if defined(_WIN32)
     HMODULE module = LoadLibraryA(path);
     if (!module) {
-        fprintf(stderr, "%s: cannot load %s (error %lu)\n", program, path, GetLastError());
+        DWORD code = GetLastError();
+        char text[512];
+        system_message(code, text, sizeof text);
+        fprintf(stderr, "%s: cannot load %s: %s (error %lu)\n", program, path, text, code);
         exit(1);
     }
     FARPROC symbol = GetProcAddress(module, "wtdr_");
@@ -127,12 +180,8 @@ static size_t parse_fields(char *text, const char *file, size_t line, double **v
     }
 }
 
-static struct sample read_csv(const char *file, int weighted) {
-    FILE *in = fopen(file, "r");
-    if (!in) {
-        fprintf(stderr, "%s: cannot open %s: %s\n", program, file, strerror(errno));
-        exit(1);
-    }
+/* Reads the points from an open stream; file is its name in messages. */
+static struct sample read_csv(FILE *in, const char *file, int weighted, int header) {
     double *rows = NULL; /* row-major while reading */
     size_t capacity = 0, used = 0, n = 0, width = 0, line = 0;
     char text[65536];
@@ -143,6 +192,10 @@ static struct sample read_csv(const char *file, int weighted) {
         text[strcspn(text, "\r\n")] = '\0';
         const char *first = text + strspn(text, " \t");
         if (*first == '\0' || *first == '#') continue;
+        if (header) { /* the first line that is not blank or a comment */
+            header = 0;
+            continue;
+        }
         size_t fields = parse_fields(text, file, line, &rows, &capacity, used);
         if (n == 0) {
             width = fields;
@@ -159,12 +212,11 @@ static struct sample read_csv(const char *file, int weighted) {
         fprintf(stderr, "%s: cannot read %s: %s\n", program, file, strerror(errno));
         exit(1);
     }
-    fclose(in);
     if (n == 0) {
         fprintf(stderr, "%s: %s: no points\n", program, file);
         exit(1);
     }
-    struct sample s = {n, weighted ? width - 1 : width, NULL, NULL};
+    struct sample s = {file, n, weighted ? width - 1 : width, NULL, NULL};
     s.x = grow(NULL, s.n * s.p, sizeof *s.x);
     s.w = grow(NULL, s.n, sizeof *s.w);
     for (size_t i = 0; i < n; ++i) {
@@ -182,7 +234,8 @@ static struct sample built_in_sample(void) {
         {-1.0, 2.0, 1.0}, {1.5, -2.5, 1.0}, {2.0, 1.0, 2.0},
     };
     const size_t n = sizeof points / sizeof points[0];
-    struct sample s = {n, 2, grow(NULL, n * 2, sizeof(double)), grow(NULL, n, sizeof(double))};
+    struct sample s = {"built-in sample", n, 2, grow(NULL, n * 2, sizeof(double)),
+                       grow(NULL, n, sizeof(double))};
     for (size_t i = 0; i < n; ++i) {
         s.x[i] = points[i][0];
         s.x[i + n] = points[i][1];
@@ -191,18 +244,60 @@ static struct sample built_in_sample(void) {
     return s;
 }
 
+/* Whether standard input brings data: a pipe or a redirected file, not a terminal and not
+ * an empty device such as /dev/null or NUL. */
+static int stdin_has_data(void) {
+#if defined(_WIN32)
+    DWORD type = GetFileType(GetStdHandle(STD_INPUT_HANDLE));
+    return type == FILE_TYPE_PIPE || type == FILE_TYPE_DISK;
+#else
+    struct stat info;
+    return fstat(STDIN_FILENO, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode));
+#endif
+}
+
+static struct sample read_sample(const char *file, int weighted, int header) {
+    if (!file && !stdin_has_data()) return built_in_sample();
+    if (!file || strcmp(file, "-") == 0) return read_csv(stdin, "standard input", weighted, header);
+    FILE *in = fopen(file, "r");
+    if (!in) {
+        fprintf(stderr, "%s: cannot open %s: %s\n", program, file, strerror(errno));
+        exit(1);
+    }
+    struct sample s = read_csv(in, file, weighted, header);
+    fclose(in);
+    return s;
+}
+
+/* %.17g names every double exactly; NaN and the infinities are spelt out, since C runtimes
+ * print them differently (glibc gives NaN its sign, as "-nan"; others add "(ind)"). */
+static void print_value(double v, const char *separator) {
+    if (isnan(v)) {
+        printf("%snan", separator);
+    } else if (isinf(v)) {
+        printf("%s%sinf", separator, v < 0 ? "-" : "");
+    } else {
+        printf("%s%.17g", separator, v);
+    }
+}
+
 /* ---- main ---------------------------------------------------------------------------- */
 
 int main(int argc, char **argv) {
     const char *module = NULL, *file = NULL;
-    int weighted = 0;
+    int weighted = 0, header = 0;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--module") == 0 && i + 1 < argc) {
             module = argv[++i];
         } else if (strcmp(argv[i], "--weights") == 0) {
             weighted = 1;
+        } else if (strcmp(argv[i], "--header") == 0) {
+            header = 1;
+        } else if (strcmp(argv[i], "--help") == 0) {
+            fputs(usage, stdout);
+            return 0;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            fprintf(stderr, "usage: %s [--module PATH] [--weights] [FILE.csv]\n", program);
+            fprintf(stderr, "%s: unknown option %s (--help gives the usage)\n", program, argv[i]);
             return 2;
         } else if (!file) {
             file = argv[i];
@@ -212,21 +307,21 @@ int main(int argc, char **argv) {
     }
     char path[4096];
     if (!module) {
-        module_beside_program(path, sizeof path);
+        default_module(path, sizeof path);
         module = path;
     }
     quenoril_wtdr_fn wtdr = load_wtdr(module);
 
-    struct sample s = file ? read_csv(file, weighted) : built_in_sample();
+    struct sample s = read_sample(file, weighted, header);
     if (s.p > INT32_MAX) fail("too many coordinates");
     double *r = grow(NULL, s.n * s.p, sizeof *r);
     const int32_t n = (int32_t)s.n, p = (int32_t)s.p;
     wtdr(s.x, s.w, &n, &p, r);
 
     printf("# weighted spatial ranks of %zu points in %zu dimensions (%s)\n", s.n, s.p,
-           file ? file : "built-in sample");
+           s.source);
     for (size_t i = 0; i < s.n; ++i) {
-        for (size_t c = 0; c < s.p; ++c) printf(c ? ",%.17g" : "%.17g", r[i + c * s.n]);
+        for (size_t c = 0; c < s.p; ++c) print_value(r[i + c * s.n], c ? "," : "");
         printf("\n");
     }
     free(r);

@@ -39,7 +39,7 @@ def _routine() -> Callable[..., None]:
     return _wtdr
 
 
-def _real_array(name: str, value: Any) -> np.ndarray:
+def _real_array(name: str, value: Any) -> npt.NDArray[Any]:
     """value as an array of real numbers, refusing masked values and dtypes that are not
     integer or binary64 (or narrower) floating point."""
     if np.ma.isMaskedArray(value):
@@ -49,7 +49,7 @@ def _real_array(name: str, value: Any) -> np.ndarray:
                              f"{'s' if masked > 1 else ''}: fill them (np.ma.filled) or drop "
                              "those points first")
         value = np.ma.getdata(value)
-    array = np.asarray(value)
+    array: npt.NDArray[Any] = np.asarray(value)
     if array.dtype.kind not in "iuf":
         raise ValueError(f"{name} must hold real numbers, not dtype {array.dtype}")
     if array.dtype.kind == "f" and array.dtype.itemsize > 8:
@@ -58,7 +58,7 @@ def _real_array(name: str, value: Any) -> np.ndarray:
     return array
 
 
-def _data_frame_values(frame: "pandas.DataFrame") -> np.ndarray:
+def _data_frame_values(frame: "pandas.DataFrame") -> npt.NDArray[np.float64]:
     import pandas.api.types as types
 
     def numeric(dtype: Any) -> bool:
@@ -71,7 +71,8 @@ def _data_frame_values(frame: "pandas.DataFrame") -> np.ndarray:
                          f"{', '.join(repr(c) for c in refused)} "
                          f"{'are' if len(refused) > 1 else 'is'} not numeric")
     # Missing values of the nullable dtypes (pandas.NA) become NaN, as in a float64 column.
-    return frame.to_numpy(dtype=np.float64, na_value=np.nan)
+    values: npt.NDArray[np.float64] = frame.to_numpy(dtype=np.float64, na_value=np.nan)
+    return values
 
 
 def _is_data_frame(x: Any) -> bool:
@@ -90,7 +91,7 @@ def spatial_ranks(x: npt.ArrayLike, w: Optional[npt.ArrayLike] = None) -> npt.ND
     ...
 
 
-def spatial_ranks(x, w=None):
+def spatial_ranks(x: Any, w: Optional[npt.ArrayLike] = None) -> Any:
     """The weighted spatial rank of every point of x.
 
     x: an (n, p) array-like of real numbers, one point per row, in any memory order and any

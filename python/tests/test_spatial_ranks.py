@@ -67,3 +67,14 @@ def test_refused_inputs(x, w, message):
         pytest.skip("long double is binary64 on this platform")
     with pytest.raises(ValueError, match=message):
         quenoril.spatial_ranks(x, w)
+
+
+def test_subnormal_numbers_are_kept():
+    # 2**-1060 and a point at 0: the squared distance underflows to zero, so each rank is the
+    # raw difference over the weight total, -2**-1061 and 2**-1061. Given and compared as bit
+    # patterns, so that nothing here is computed (or flushed, had loading the module turned
+    # on flush-to-zero).
+    from_bits = lambda *bits: np.array(bits, dtype=np.uint64).view(np.float64)
+    x = from_bits(0, 0x4000).reshape(2, 1)
+    got = quenoril.spatial_ranks(x)
+    assert got.view(np.uint64).ravel().tolist() == [0x8000000000002000, 0x2000]

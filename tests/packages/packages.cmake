@@ -36,6 +36,42 @@ if(QUENORIL_RSCRIPT)
                                                         TIMEOUT 600)
         set_tests_properties(r_package_tests r_package_check PROPERTIES
             ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_LIBRARY=${_module}")
+        # The package's DLL exports the library's routines and R's entry point, nothing else
+        # (read from its ELF dynamic symbol table).
+        if(CMAKE_NM AND CMAKE_SYSTEM_NAME MATCHES "Linux|FreeBSD|NetBSD|OpenBSD")
+            add_test(NAME r_package_exports
+                COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM}
+                        "-DMODULE=${_r_work}/library/quenoril/libs/quenoril.so"
+                        "-DEXPECTED=R_init_quenoril;wtdr_;wtdr_rows_"
+                        -P "${PROJECT_SOURCE_DIR}/tests/check_exports.cmake")
+            set_tests_properties(r_package_exports PROPERTIES FIXTURES_REQUIRED r_package_installed)
+        endif()
+
+        # Built under a user's Makevars that asks for fast-math and contraction everywhere
+        # (the link included): the package's options must still win, so the same tests pass.
+        add_test(NAME r_package_install_hostile_flags
+            COMMAND "${CMAKE_COMMAND}" "-DR=${QUENORIL_R}" "-DSOURCE=${PROJECT_SOURCE_DIR}/R-package"
+                    "-DWORK=${_r_work}" -DSTEP=install "-DLIBRARY=${_r_work}/library-hostile-flags"
+                    "-DMAKEVARS=${_packages_dir}/hostile.Makevars"
+                    -P "${_packages_dir}/r_package.cmake")
+        add_test(NAME r_package_tests_hostile_flags
+            COMMAND "${QUENORIL_RSCRIPT}" -e
+                    "tinytest::test_package('quenoril', lib.loc = '${_r_work}/library-hostile-flags', color = FALSE)")
+        set_tests_properties(r_package_install_hostile_flags PROPERTIES
+            FIXTURES_REQUIRED r_package_tarball FIXTURES_SETUP r_package_hostile_flags)
+        set_tests_properties(r_package_tests_hostile_flags PROPERTIES
+            FIXTURES_REQUIRED r_package_hostile_flags
+            ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_LIBRARY=${_module}")
+
+        # The README's R snippet, with the installed package, from the build tree.
+        add_test(NAME r_package_example
+            COMMAND "${CMAKE_COMMAND}" -DPROGRAM=${QUENORIL_RSCRIPT}
+                    "-DARGS=${_examples}/r/package_example.R" -DEXIT=0
+                    "-DEXPECT=\n\\[1,\\] +-0\\.127 +0\\.1593 +-0\\.628 +-0\\.280\n"
+                    -P "${PROJECT_SOURCE_DIR}/tests/check_example.cmake"
+            WORKING_DIRECTORY "${_packages_bin}")
+        set_tests_properties(r_package_example PROPERTIES
+            FIXTURES_REQUIRED r_package_installed ENVIRONMENT "R_LIBS=${_r_work}/library")
     endif()
 endif()
 
@@ -65,6 +101,15 @@ if(QUENORIL_PYTHON)
             COMMAND "${_venv_python}" -m pytest -p no:cacheprovider -rs -q
                     "${PROJECT_SOURCE_DIR}/python/tests"
             WORKING_DIRECTORY "${_packages_bin}")
+        # The README's Python snippet, with the installed package, from the build tree.
+        add_test(NAME python_package_example
+            COMMAND "${CMAKE_COMMAND}" -DPROGRAM=${_venv_python}
+                    "-DARGS=${_examples}/python/package_example.py" -DEXIT=0
+                    "-DEXPECT=^\\[\\[-0\\.44999999999999996, -0\\.6000000000000001\\], \\[0\\.15, 0\\.2\\]\\]\n$"
+                    -P "${PROJECT_SOURCE_DIR}/tests/check_example.cmake"
+            WORKING_DIRECTORY "${_packages_bin}")
+        set_tests_properties(python_package_example PROPERTIES
+            FIXTURES_REQUIRED python_package_installed ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
         set_tests_properties(python_package_install PROPERTIES
             FIXTURES_SETUP python_package_installed TIMEOUT 600)
         set_tests_properties(python_package_tests PROPERTIES

@@ -1,9 +1,9 @@
 # The R package the way R users get it: built into a tarball, installed into a library of its
 # own, checked.
 # cmake -DR=<R> -DSOURCE=<R-package folder> -DWORK=<folder> -DSTEP=build|install|check
-#       -P r_package.cmake
+#       [-DLIBRARY=<folder>] [-DMAKEVARS=<file>] -P r_package.cmake
 # build: R CMD build, the tarball in WORK. install: R CMD INSTALL of that tarball into
-# WORK/library. check: R CMD check --no-manual of the tarball, without network (an empty
+# LIBRARY (default WORK/library), with MAKEVARS as the user's Makevars if given. check: R CMD check --no-manual of the tarball, without network (an empty
 # local repository stands in for CRAN), which must end with "Status: OK": no error, warning
 # or note.
 function(run what)
@@ -32,9 +32,15 @@ if(STEP STREQUAL "build")
     message(STATUS "${output}built ${file}")
 elseif(STEP STREQUAL "install")
     tarball(file)
-    file(REMOVE_RECURSE "${WORK}/library")
-    file(MAKE_DIRECTORY "${WORK}/library")
-    run("R CMD INSTALL" "${R}" CMD INSTALL "--library=${WORK}/library" "${file}")
+    if(NOT LIBRARY)
+        set(LIBRARY "${WORK}/library")
+    endif()
+    if(MAKEVARS)
+        set(ENV{R_MAKEVARS_USER} "${MAKEVARS}")
+    endif()
+    file(REMOVE_RECURSE "${LIBRARY}")
+    file(MAKE_DIRECTORY "${LIBRARY}")
+    run("R CMD INSTALL" "${R}" CMD INSTALL "--library=${LIBRARY}" "${file}")
     message(STATUS "${output}")
 elseif(STEP STREQUAL "check")
     tarball(file)

@@ -26,6 +26,17 @@ expect_identical(spatial_ranks(frame, c(1, 3)), `dimnames<-`(two_point_ranks, di
 expect_identical(dimnames(spatial_ranks(iris[, 1:4])), list(NULL, names(iris)[1:4]))
 expect_identical(dimnames(spatial_ranks(iris[3:5, 1:4])), list(c("3", "4", "5"), names(iris)[1:4]))
 
+# Subnormal numbers stay: 2^-1060 and a point at 0 have a squared distance that underflows to
+# zero, so each rank is the raw difference over the weight total, -2^-1061 and 2^-1061.
+# Nothing here is computed in R (which would flush them too if loading the package had
+# turned on flush-to-zero): the values are bit patterns, compared as bytes.
+from_bits <- function(hex) readBin(as.raw(strtoi(substring(hex, seq(1, 15, 2), seq(2, 16, 2)), 16L)),
+                                   "double", size = 8, endian = "big")
+as_bytes <- function(v) writeBin(as.vector(v), raw(), size = 8, endian = "big")
+subnormal_pair <- matrix(c(0, from_bits("0000000000004000")), 2, 1)
+expect_identical(as_bytes(spatial_ranks(subnormal_pair)),
+                 as_bytes(c(from_bits("8000000000002000"), from_bits("0000000000002000"))))
+
 # Empty samples: nothing to compute, the shape kept.
 expect_identical(dim(spatial_ranks(matrix(0, 0, 3))), c(0L, 3L))
 expect_identical(dim(spatial_ranks(matrix(0, 2, 0))), c(2L, 0L))
