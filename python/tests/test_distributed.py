@@ -247,6 +247,18 @@ def test_the_current_client_is_used(tmp_path):
     assert_same_bits(quenoril.spatial_ranks(x, w), actual)
 
 
+def ranks_from_a_task(x, w):
+    with distributed.worker_client() as client:  # gives up this task's thread while it waits
+        return quenoril.distributed.spatial_ranks(x, w, client=client, rows_per_task=40)
+
+
+def test_from_inside_a_task_with_the_worker_client(process_client):
+    # Both workers have one thread: the outer task must give its up for the spans to run.
+    x, w = sample(13, 300, 2)
+    actual = process_client.submit(ranks_from_a_task, x, w).result(timeout=120)
+    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+
+
 def test_without_a_client_a_local_cluster_is_started_and_closed():
     x, w = sample(12, 400, 3)
     with pytest.raises(ValueError):
