@@ -141,6 +141,10 @@ def main():
               f"{speedup:.2f}, efficiency {speedup / workers:.0%}; the tasks' own time "
               f"{busy / pairs * 1e9:.3f} ns per pair, one call's {one / pairs * 1e9:.3f}; "
               f"load average before {load}")
+        if load and load[0] + workers + 1 > cores:
+            print(f"  note: with a load average of {load[0]:.1f} before the run, {workers} "
+                  f"workers and the client had fewer than {workers + 1} of the {cores} cores "
+                  "to themselves; the figures include that contention")
 
     one = min(one_call)
     report = {
