@@ -24,8 +24,9 @@ from setuptools.command.build_ext import build_ext
 ROOT = Path(__file__).resolve().parent
 PACKAGE = "quenoril"
 
-# The CMake targets whose modules the package ships.
-MODULE_TARGETS = ["Quenoril"]
+# The CMake targets whose modules the package ships: wtdr_ for quenoril.spatial_ranks,
+# wtdr_rows_ for the tasks of quenoril.distributed.
+MODULE_TARGETS = ["Quenoril", "QuenorilRows"]
 
 # The platform's file name for a module, from the loader itself, so the two cannot disagree.
 module_file_name = runpy.run_path(str(ROOT / "python" / PACKAGE / "_loader.py"))["module_file_name"]

@@ -1,5 +1,6 @@
 # Install rules: the module, its header, a CMake package (find_package(Quenoril) gives the
-# imported target Quenoril::Quenoril) and a pkg-config file, in the GNU standard folders.
+# imported target Quenoril::Quenoril) and a pkg-config file, in the GNU standard folders; and
+# the row-range module with its header (the imported target Quenoril::QuenorilRows).
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -7,11 +8,12 @@ include(CMakePackageConfigHelpers)
 set(QUENORIL_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/Quenoril"
     CACHE STRING "Where the CMake package files go, under the install prefix")
 
-install(TARGETS Quenoril EXPORT QuenorilTargets
+install(TARGETS Quenoril QuenorilRows EXPORT QuenorilTargets
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
     LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/include/quenoril.h"
+              "${PROJECT_SOURCE_DIR}/include/quenoril_rows.h"
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 install(EXPORT QuenorilTargets
     NAMESPACE Quenoril::

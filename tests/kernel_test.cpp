@@ -24,7 +24,9 @@ TEST_P(EveryPath, InvalidCountsDoNothing) { expect_invalid_counts_do_nothing(on_
 
 TEST_P(EveryPath, MatchesReferenceLoop) { expect_matches_reference(on_path(path()), 20261222, 1500); }
 
-TEST_P(EveryPath, RowRangesMatchOneCall) { expect_row_ranges_match_one_call(rows_on_path(path())); }
+TEST_P(EveryPath, RowRangesMatchOneCall) {
+    expect_row_ranges_match_one_call(rows_on_path(path()));
+}
 
 TEST_P(EveryPath, InvalidRowRangesDoNothing) {
     expect_invalid_row_ranges_do_nothing(rows_on_path(path()));
@@ -36,7 +38,9 @@ TEST(Dispatch, TableOfCases) { expect_rank_cases(kernel); }
 
 const RowRankFn kernel_rows = [](const double* x, const double* w, std::int32_t n,
                                  std::int32_t p, std::int32_t row_begin, std::int32_t row_end,
-                                 double* r) { weighted_spatial_ranks_rows(x, w, n, p, row_begin, row_end, r); };
+                                 double* r) {
+    weighted_spatial_ranks_rows(x, w, n, p, row_begin, row_end, r);
+};
 
 TEST(Dispatch, RowRangesMatchOneCall) { expect_row_ranges_match_one_call(kernel_rows); }
 
@@ -49,11 +53,13 @@ TEST(Dispatch, OverlapTakesTheSequentialPath) {
     const double* x = storage.data();
     const double* w = storage.data() + 64 * 3;
     const auto& sequential = detail::sequential_path();
-    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, storage.data(), 64), &sequential);       // r is x
-    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, storage.data() + 100, 64), &sequential); // inside x
-    EXPECT_EQ(&detail::choose_path(x + 1, w, 64, 2, storage.data(), 64), &sequential);  // r ends in x
+    double* const r = storage.data();
+    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, r, 64), &sequential);        // r is x
+    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, r + 100, 64), &sequential);  // inside x
+    EXPECT_EQ(&detail::choose_path(x + 1, w, 64, 2, r, 64), &sequential);    // r ends in x
     std::vector<double> r_over_w(64 * 3 + 64);
-    EXPECT_EQ(&detail::choose_path(x, r_over_w.data() + 10, 64, 3, r_over_w.data(), 64), &sequential);
+    const double* const w_in_r = r_over_w.data() + 10;
+    EXPECT_EQ(&detail::choose_path(x, w_in_r, 64, 3, r_over_w.data(), 64), &sequential);
     std::vector<double> separate(64 * 3);
     EXPECT_NE(&detail::choose_path(x, w, 64, 3, separate.data(), 64), &sequential);
 }

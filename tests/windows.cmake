@@ -42,7 +42,7 @@ set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix TIM
 set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix)
 
 # Tests that read the built files only and start no Windows program.
-set(_wine_free_tests pe_tables vector_moves)
+set(_wine_free_tests pe_tables rows_pe_tables vector_moves)
 
 # Wine runs the programs on the build machine's own CPU. Where Linux sees AVX2 (and FMA)
 # there, the kernel test must find them under Wine too and take the widest path, rather than
@@ -79,11 +79,15 @@ if(NOT CMAKE_OBJDUMP)
     message(FATAL_ERROR "no objdump for the target (binutils-mingw-w64-x86-64)")
 endif()
 
-# Exports exactly wtdr_ under the module name Quenoril.dll; imports only from KERNEL32 and
-# the C runtime.
+# Exports exactly wtdr_ under the module name Quenoril.dll (and wtdr_rows_ under
+# QuenorilRows.dll); imports only from KERNEL32 and the C runtime.
 add_test(NAME pe_tables
     COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DMODULE=$<TARGET_FILE:Quenoril>
             -DMODULE_NAME=Quenoril.dll -DEXPORTS=wtdr_
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/check_pe_tables.cmake")
+add_test(NAME rows_pe_tables
+    COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DMODULE=$<TARGET_FILE:QuenorilRows>
+            -DMODULE_NAME=QuenorilRows.dll -DEXPORTS=wtdr_rows_
             -P "${CMAKE_CURRENT_SOURCE_DIR}/check_pe_tables.cmake")
 
 # No aligned 256-bit (or 512-bit) move with a memory operand in the binaries that carry the
@@ -94,7 +98,7 @@ quenoril_target_defaults(quenoril_vector_move_probe)
 add_library(quenoril_vector_move_probe_unaligned_off STATIC vector_move_probe.cpp)
 add_test(NAME vector_moves
     COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}"
-            "-DHAS_YMM=$<TARGET_FILE:Quenoril>;$<TARGET_FILE:quenoril_kernel_test>;$<TARGET_FILE:quenoril_alloc_failure_test>"
+            "-DHAS_YMM=$<TARGET_FILE:Quenoril>;$<TARGET_FILE:QuenorilRows>;$<TARGET_FILE:quenoril_kernel_test>;$<TARGET_FILE:quenoril_alloc_failure_test>"
             "-DCLEAN=$<TARGET_FILE:quenoril_vector_move_probe>"
             "-DFLAGGED=$<TARGET_FILE:quenoril_vector_move_probe_unaligned_off>"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/check_vector_moves.cmake")

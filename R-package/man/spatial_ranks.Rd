@@ -8,7 +8,7 @@
   long ones.
 }
 \usage{
-spatial_ranks(x, w = NULL, na.action = na.pass)
+spatial_ranks(x, w = NULL, na.action = na.pass, cores = 1)
 }
 \arguments{
   \item{x}{a numeric matrix, or a data frame of numeric columns, with one point per
@@ -20,6 +20,9 @@ spatial_ranks(x, w = NULL, na.action = na.pass)
     with missing values (\code{NA} or \code{NaN}) in their coordinates or weight:
     \code{\link[stats]{na.pass}} (the default), \code{\link[stats]{na.fail}},
     \code{\link[stats]{na.omit}} or \code{\link[stats]{na.exclude}}.}
+  \item{cores}{the number of processes that share the work (1, the default: this
+    one), or a cluster made by \code{\link[parallel]{makeCluster}}, whose workers
+    must be able to load this package.}
 }
 \details{
   With weights \eqn{w_k}{w[k]} and weight total \eqn{S}, the rank of point
@@ -44,6 +47,16 @@ spatial_ranks(x, w = NULL, na.action = na.pass)
   alone and returns those rows; \code{na.exclude} does the same and gives the
   incomplete points rows of \code{NA}, so that the result lines up with \code{x}.
   Infinite values are not missing: they pass through every \code{na.action}.
+
+  With \code{cores} above 1, the points are cut into spans of rows and each span is
+  ranked against the whole sample in another process: forked with
+  \code{\link[parallel]{mclapply}} where the platform can fork, otherwise the
+  workers of a socket cluster started for the call (\code{\link[parallel]{makePSOCKcluster}}).
+  Given a cluster, its workers rank the spans (\code{\link[parallel]{parLapply}}),
+  on this machine or on others. Every rank depends on the whole sample alone, so
+  the result is the same bit for bit as with one process. If a span cannot be had
+  (a worker fails or dies), the call stops with an error and returns nothing.
+  The work grows as \eqn{n^2 p}{n^2 * p}; the sample is sent to every worker.
 }
 \value{
   A double matrix with one row per point and one column per coordinate, the rank of
@@ -62,6 +75,10 @@ summary(sqrt(rowSums(r^2)))
 # Missing values, as in a model fit
 y <- rbind(a = c(0, 0), b = c(3, 4), c = c(NA, 1), d = c(4, 0))
 spatial_ranks(y, na.action = na.exclude)
+
+# The same bits from two processes
+z <- matrix(rnorm(3000), ncol = 3)
+identical(spatial_ranks(z, cores = 2), spatial_ranks(z))
 }
 \keyword{multivariate}
 \keyword{nonparametric}

@@ -1,15 +1,20 @@
-/* Registers the library's routine wtdr_ with R, as a .C routine, and nothing else. */
+/* Registers the library's routines with R as .C routines, and nothing else: wtdr_ for a whole
+ * sample, wtdr_rows_ for a span of its rows (spatial_ranks with cores > 1). */
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>
 
 #include "quenoril.h"
+#include "quenoril_rows.h"
 
 static R_NativePrimitiveArgType wtdr_types[] = {REALSXP, REALSXP, INTSXP, INTSXP, REALSXP};
+static R_NativePrimitiveArgType wtdr_rows_types[] = {REALSXP, REALSXP, INTSXP, INTSXP,
+                                                     INTSXP,  INTSXP,  REALSXP};
 
 static const R_CMethodDef c_methods[] = {
     {"wtdr_", (DL_FUNC)&wtdr_, 5, wtdr_types},
+    {"wtdr_rows_", (DL_FUNC)&wtdr_rows_, 7, wtdr_rows_types},
     {NULL, NULL, 0, NULL}};
 
 void attribute_visible R_init_quenoril(DllInfo *dll) {

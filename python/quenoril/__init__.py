@@ -7,6 +7,9 @@
 The ranks are computed by the Quenoril library's routine wtdr_, in a module that ships
 inside this package: every result is the one given by a fixed sequence of correctly rounded
 binary64 operations, the same bits on every machine.
+
+quenoril.distributed (import it on its own; it needs Dask's distributed scheduler) computes
+the same ranks on a Dask cluster, a span of rows per task.
 """
 
 from ._loader import ModuleLoadError

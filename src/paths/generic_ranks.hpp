@@ -159,8 +159,9 @@ struct Block {
     static constexpr std::size_t L = Isa::lanes;
     static constexpr std::size_t points = B * L;
 
-    // Ranks of points j0 .. j0 + B*L - 1 (all below row_end). d and acc hold p*B vectors each. GuardDifferences:
-    // check every difference against the window (only when x has tiny coordinates).
+    // Ranks of points j0 .. j0 + B*L - 1, all below row_end. d and acc hold p*B vectors each.
+    // GuardDifferences: check every difference against the window (only when x has tiny
+    // coordinates).
     template <bool GuardDifferences>
     static inline __attribute__((always_inline)) void rank(const detail::RankProblem& pr,
                                                            const TotalDivisor& divisor,

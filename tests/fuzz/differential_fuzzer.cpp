@@ -1,6 +1,7 @@
 // libFuzzer target: every path the CPU supports against the reference loop, on inputs decoded
 // from the fuzzer's bytes, under each rounding mode. Traps on the first difference in bits
-// (NaN equal to NaN) or in the invalid, divide-by-zero and overflow flags.
+// (NaN equal to NaN) or in the invalid, divide-by-zero and overflow flags, and on a span of
+// rows (chosen by the input) whose ranks differ from those rows of the whole call.
 #include <cfenv>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<double> x(static_cast<std::size_t>(n) * p), w(n);
     for (double& v : x) v = in.value();
     for (double& v : w) v = in.value();
+    const std::int32_t row_begin = in.byte() % n;
+    const std::int32_t row_end = row_begin + 1 + in.byte() % (n - row_begin);
 
     const int saved_mode = std::fegetround();
     std::fesetround(mode);
@@ -82,6 +85,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "%s: n=%d p=%d mode=%d: flags %#x, expected %#x\n", path->name,
                          n, p, mode, flags, expected_flags);
             __builtin_trap();
+        }
+
+        const auto rows = static_cast<std::size_t>(row_end - row_begin);
+        std::vector<double> span(rows * p);
+        quenoril::detail::row_ranks_on_path(*path, x.data(), w.data(), n, p, row_begin, row_end,
+                                            span.data());
+        for (std::size_t i = 0; i < span.size(); ++i) {
+            const std::size_t whole = row_begin + i % rows + i / rows * n;
+            if (!quenoril::test::same_bits(expected[whole], span[i])) {
+                std::fprintf(stderr, "%s: n=%d p=%d mode=%d rows [%d, %d) element %zu: expected "
+                             "%s, got %s\n", path->name, n, p, mode, row_begin, row_end, i,
+                             quenoril::test::describe(expected[whole]).c_str(),
+                             quenoril::test::describe(span[i]).c_str());
+                __builtin_trap();
+            }
         }
     }
     std::fesetround(saved_mode);

@@ -36,13 +36,13 @@ if(QUENORIL_RSCRIPT)
                                                         TIMEOUT 600)
         set_tests_properties(r_package_tests r_package_check PROPERTIES
             ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_LIBRARY=${_module}")
-        # The package's DLL exports the library's routine and R's entry point, nothing else
+        # The package's DLL exports the library's routines and R's entry point, nothing else
         # (read from its ELF dynamic symbol table).
         if(CMAKE_NM AND CMAKE_SYSTEM_NAME MATCHES "Linux|FreeBSD|NetBSD|OpenBSD")
             add_test(NAME r_package_exports
                 COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM}
                         "-DMODULE=${_r_work}/library/quenoril/libs/quenoril.so"
-                        "-DEXPECTED=R_init_quenoril;wtdr_"
+                        "-DEXPECTED=R_init_quenoril;wtdr_;wtdr_rows_"
                         -P "${PROJECT_SOURCE_DIR}/tests/check_exports.cmake")
             set_tests_properties(r_package_exports PROPERTIES FIXTURES_REQUIRED r_package_installed)
         endif()
@@ -78,11 +78,12 @@ endif()
 # --- Python: pip install into a fresh virtual environment, then pytest ----------------------
 if(QUENORIL_PYTHON)
     execute_process(COMMAND "${QUENORIL_PYTHON}" -c
-        "import importlib.util as u; print(*[m for m in ('venv', 'pip', 'setuptools', 'wheel', 'pytest', 'pandas') if u.find_spec(m) is None])"
+        "import importlib.util as u; print(*[m for m in ('venv', 'pip', 'setuptools', 'wheel', 'pytest', 'pandas', 'distributed') if u.find_spec(m) is None])"
         OUTPUT_VARIABLE _python_missing OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(_python_missing)
         quenoril_host_missing("${_python_missing} for ${QUENORIL_PYTHON} (Debian: python3-pip "
-                              "python3-setuptools python3-wheel python3-pytest python3-pandas)"
+                              "python3-setuptools python3-wheel python3-pytest python3-pandas "
+                              "python3-dask python3-distributed)"
                               "python_package_* tests")
     else()
         set(_venv "${_packages_bin}/python-venv")

@@ -103,7 +103,8 @@ void expect_every_span(const RowRankFn& rows, const Sample& s, const std::vector
         }
     }
     for (std::int32_t size = 1; size <= s.n; ++size) {
-        ASSERT_TRUE(same_matrix(whole, assembled(rows, s, size, rng), s.n, s.p)) << "spans of " << size;
+        ASSERT_TRUE(same_matrix(whole, assembled(rows, s, size, rng), s.n, s.p))
+            << "spans of " << size;
     }
 }
 
@@ -122,7 +123,8 @@ void expect_sampled_spans(const RowRankFn& rows, const Sample& s,
         ASSERT_TRUE(same_rows(whole, rows_of(rows, s, span), s, span));
     }
     for (std::int32_t size : {5, 64, s.n - 1}) {
-        ASSERT_TRUE(same_matrix(whole, assembled(rows, s, size, rng), s.n, s.p)) << "spans of " << size;
+        ASSERT_TRUE(same_matrix(whole, assembled(rows, s, size, rng), s.n, s.p))
+            << "spans of " << size;
     }
 }
 
@@ -135,7 +137,8 @@ void expect_row_ranges_match_one_call(const RowRankFn& rows) {
             const int variants = n <= 17 ? 4 : 1;
             for (int v = 0; v < variants; ++v) {
                 const int variant = n <= 17 ? v : 2;
-                SCOPED_TRACE(::testing::Message() << "n=" << n << " p=" << p << " variant " << variant);
+                SCOPED_TRACE(::testing::Message()
+                             << "n=" << n << " p=" << p << " variant " << variant);
                 const Sample s = row_range_sample(rng, n, p, variant);
                 std::vector<double> whole(s.x.size());
                 reference_ranks(s.x.data(), s.w.data(), n, p, whole.data());

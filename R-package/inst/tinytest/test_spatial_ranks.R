@@ -41,10 +41,12 @@ expect_identical(as_bytes(spatial_ranks(subnormal_pair)),
 expect_identical(dim(spatial_ranks(matrix(0, 0, 3))), c(0L, 3L))
 expect_identical(dim(spatial_ranks(matrix(0, 2, 0))), c(2L, 0L))
 
-# The routine the package calls is its own copy of the library's wtdr_, registered for .C.
+# The routines the package calls are its own copies of the library's wtdr_ and wtdr_rows_
+# (for cores > 1), registered for .C.
 routines <- getDLLRegisteredRoutines("quenoril")$.C
-expect_identical(names(routines), "wtdr_")
+expect_identical(sort(names(routines)), c("wtdr_", "wtdr_rows_"))
 expect_identical(routines$wtdr_$numParameters, 5L)
+expect_identical(routines$wtdr_rows_$numParameters, 7L)
 
 # Every refusal is one line that names the problem.
 error_of <- function(expr) tryCatch({ expr; "" }, error = conditionMessage)

@@ -1,0 +1,65 @@
+# spatial_ranks with cores: spans of rows ranked in other processes (forked ones, or the
+# workers of a socket cluster) and put together give the bits of one call; a worker that dies
+# makes the call stop, never return part of the ranks.
+
+# NaN equals NaN (their sign and payload differ between machines); everything else, the
+# sign of zero too, bit for bit.
+bits <- function(m) {
+    hex <- vapply(m, function(v) paste(as.character(writeBin(v, raw(), size = 8)), collapse = ""), "")
+    array(ifelse(is.na(m), "NaN", hex), dim(m), dimnames(m))
+}
+
+# Short binary fractions with repeated points, and special values planted in a few rows: an
+# infinite coordinate, a negative zero, squared distances that overflow and that underflow.
+set.seed(20261222)
+n <- 400
+x <- matrix(round(rnorm(n * 3) * 64) / 64, n, 3)
+x[sample(2:n, 80), ] <- x[1, ]
+x[200, 3] <- Inf
+x[133, 1] <- -0
+x[100, 1] <- 1e200
+x[80, 1] <- 1e-170
+w <- sample(c(0, 0.25, 1, 2.5, -1), n, replace = TRUE)
+one_call <- bits(spatial_ranks(x, w))
+
+if (.Platform$OS.type == "unix") {
+    for (cores in c(2, 3, 7)) {
+        expect_identical(bits(spatial_ranks(x, w, cores = cores)), one_call, info = cores)
+    }
+}
+
+# The workers of a socket cluster must find the package: here, in the library this session
+# loaded it from. (A function of base's environment sets their paths: .libPaths itself
+# would arrive with a copy of its own environment.)
+use_libraries <- function(paths) .libPaths(paths)
+environment(use_libraries) <- baseenv()
+cluster <- parallel::makePSOCKcluster(2)
+parallel::clusterCall(cluster, use_libraries, c(dirname(find.package("quenoril")), .libPaths()))
+expect_identical(bits(spatial_ranks(x, w, cores = cluster)), one_call)
+# Names, default weights and na.action work as with one process.
+y <- x[1:50, ]
+dimnames(y) <- list(paste0("p", 1:50), c("a", "b", "c"))
+y[7, 2] <- NA
+expect_identical(bits(spatial_ranks(y, cores = cluster, na.action = na.exclude)),
+                 bits(spatial_ranks(y, na.action = na.exclude)))
+
+# A cluster whose workers cannot load the package: the call stops and says why.
+lost <- parallel::makePSOCKcluster(1)
+parallel::clusterCall(lost, use_libraries, character())
+expect_error(spatial_ranks(x, w, cores = lost), "there is no package called")
+parallel::stopCluster(lost)
+
+# A worker killed: the call stops, and returns nothing.
+pids <- unlist(parallel::clusterCall(cluster, Sys.getpid))
+tools::pskill(pids[[1]])
+Sys.sleep(1)
+result <- "unset"
+expect_error(result <- spatial_ranks(x, w, cores = cluster))
+expect_identical(result, "unset")
+try(parallel::stopCluster(cluster), silent = TRUE)
+
+# cores is a whole number of at least 1, or a cluster.
+for (bad in list(0, -2, 1.5, "2", c(2, 3), NA, Inf)) {
+    expect_error(spatial_ranks(x, cores = bad), "cores must be a whole number of at least 1",
+                 info = deparse(bad))
+}

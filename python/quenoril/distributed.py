@@ -1,0 +1,135 @@
+"""Weighted spatial ranks of one sample on a Dask ``distributed`` cluster.
+
+    import quenoril.distributed
+    r = quenoril.distributed.spatial_ranks(x, w, client=client)
+
+Every point's rank depends on the whole sample and on nothing else, so the rows can be ranked
+anywhere and put together: the call sends the sample to every worker once, cuts the rows into
+spans, ranks each span in a task with the library's row-range routine (``wtdr_rows_`` of the
+``QuenorilRows`` module shipped beside ``Quenoril``), gathers every span and returns the same
+(n, p) array as :func:`quenoril.spatial_ranks`, bit for bit. The work of a call is n * n * p
+pairs of coordinates; the data sent is the sample once per worker and the ranks once.
+
+Failures: a task that raises is run again up to ``retries`` times, and a worker that dies has
+its tasks rerun elsewhere (the scheduler's rule, up to ``distributed.scheduler.allowed-failures``
+deaths per task). If a span cannot be had, the call raises and returns nothing: there is no
+partly filled result.
+"""
+
+import math
+import operator
+import uuid
+
+import numpy as np
+
+try:
+    import distributed
+except ImportError as error:  # pragma: no cover - the message is the point
+    raise ImportError(
+        "quenoril.distributed needs Dask's distributed scheduler, which is not installed: "
+        "on Debian apt-get install python3-dask python3-distributed, "
+        "elsewhere pip install 'quenoril[distributed]' (or 'dask[distributed]')"
+    ) from error
+
+from . import _ranks, _rows
+
+__all__ = ["spatial_ranks"]
+
+# A task should carry enough work that the millisecond or two a worker waits between tasks
+# (the scheduler hands them out as threads free up) is small beside it: at about a nanosecond
+# per pair and coordinate, some tens of milliseconds.
+_MIN_PAIR_COORDINATES_PER_TASK = 20_000_000
+
+
+def spatial_ranks(x, w=None, *, client=None, rows_per_task=None, retries=2, progress=False):
+    """The weighted spatial rank of every point of x, computed on a Dask cluster.
+
+    x, w: as for :func:`quenoril.spatial_ranks` (x an (n, p) array-like or a pandas DataFrame,
+       one point per row; w the n weights, all 1 by default), with the same errors; the result
+       is the same (n, p) float64 array (or DataFrame), bit for bit.
+    client: a ``distributed.Client``. Without one, the current client is used
+       (``distributed.get_client()``: the default client, or the worker's); without that, a
+       ``LocalCluster`` is started for the call, one single-threaded worker process per core,
+       and closed afterwards. From inside a Dask task, pass the client of
+       ``distributed.worker_client()``, so that the task gives up its thread while it waits.
+    rows_per_task: rows ranked per task; by default each span takes a share of the rows still
+       left (1 / (2 * threads)), down to spans of 2 * 10**7 pairs times coordinates, so that
+       the threads finish close together.
+    retries: how many times a task that raised is run again.
+    progress: show ``distributed.progress`` (a bar in a terminal, a widget in a notebook)
+       while the tasks run. The dashboard shows the tasks as ``quenoril-rows``.
+    """
+    frame, x, w = _ranks.sample(x, w)
+    n, p = x.shape
+    r = np.empty((n, p), dtype=np.float64, order="F")
+    if n == 0 or p == 0:
+        return _ranks.shaped_like(frame, r)
+    if rows_per_task is not None:
+        rows_per_task = _count("rows_per_task", rows_per_task, least=1)
+    retries = _count("retries", retries, least=0)
+
+    if client is None:
+        try:
+            client = distributed.get_client()
+        except ValueError:  # no client here: a cluster of this call's own
+            with distributed.LocalCluster(threads_per_worker=1) as cluster, \
+                    distributed.Client(cluster, set_as_default=False) as own:
+                _rank_on(own, x, w, r, rows_per_task, retries, progress)
+            return _ranks.shaped_like(frame, r)
+    _rank_on(client, x, w, r, rows_per_task, retries, progress)
+    return _ranks.shaped_like(frame, r)
+
+
+def _count(name, value, least):
+    try:
+        count = operator.index(value)
+    except TypeError:
+        count = None
+    if count is None or isinstance(value, bool) or count < least:
+        kind = "a positive" if least > 0 else "a non-negative"
+        raise ValueError(f"{name} must be {kind} integer, not {value!r}")
+    return count
+
+
+def _spans(n, p, rows_per_task, threads):
+    """The rows cut into spans, in the order the tasks are submitted (and so, roughly, run)."""
+    if rows_per_task is not None:
+        return [(begin, min(n, begin + rows_per_task)) for begin in range(0, n, rows_per_task)]
+    # Each span takes 1 / (2 * threads) of the rows still left: long spans first, then shorter
+    # and shorter ones, so that the threads finish close together even when some cores run
+    # slower than others (other work on them), with few tasks in all.
+    least = math.ceil(_MIN_PAIR_COORDINATES_PER_TASK / (n * p))
+    spans, begin = [], 0
+    while begin < n:
+        end = min(n, begin + max(least, math.ceil((n - begin) / (2 * max(threads, 1)))))
+        spans.append((begin, end))
+        begin = end
+    return spans
+
+
+def _rank_on(client, x, w, r, rows_per_task, retries, progress):
+    n, p = x.shape
+    spans = _spans(n, p, rows_per_task, sum(client.nthreads().values()))
+    # Once per worker, not once per task; a worker that joins later is sent it when a task
+    # there needs it. Keys of this call's own (hash=False), so that no other call's data is
+    # shared with it or released with it.
+    x_sample, w_sample = client.scatter([x, w], broadcast=True, hash=False)
+    call = uuid.uuid4().hex
+    # One message for all the tasks (client.map), not one per task.
+    futures = client.map(_rows.rank_rows, [x_sample] * len(spans), [w_sample] * len(spans),
+                         [begin for begin, _ in spans], [end for _, end in spans],
+                         key=[f"quenoril-rows-{call}-{begin}" for begin, _ in spans],
+                         retries=retries, pure=False)
+    try:
+        if progress:
+            distributed.progress(futures, scheduler=client.scheduler.address)
+        # Raises the first task's error that survived its retries; then nothing is returned.
+        parts = client.gather(futures)
+    except BaseException:
+        client.cancel(futures)
+        raise
+    for (begin, end), part in zip(spans, parts):
+        if part.shape != (end - begin, p) or part.dtype != np.float64:
+            raise RuntimeError(f"the task for rows {begin}..{end - 1} returned an array of "
+                               f"shape {part.shape} and dtype {part.dtype}")
+        r[begin:end, :] = part

@@ -1,0 +1,288 @@
+"""quenoril.distributed on local Dask clusters: the bits of one wtdr_ call, faults, defaults."""
+
+import os
+import signal
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+distributed = pytest.importorskip("distributed")
+import cloudpickle  # noqa: E402  (a dependency of distributed)
+
+import quenoril  # noqa: E402
+import quenoril.distributed  # noqa: E402
+from quenoril import _loader  # noqa: E402
+from support import same_bits  # noqa: E402
+
+# The helpers below run on the workers, which cannot import this file: send them by value.
+cloudpickle.register_pickle_by_value(sys.modules[__name__])
+
+
+def assert_same_bits(expected, actual):
+    assert isinstance(actual, np.ndarray) and actual.dtype == np.float64
+    assert same_bits(expected, actual)
+
+
+def sample(seed, n, p, special=True):
+    """Ordinary values with coincident rows, and, if special, an infinite coordinate, signed
+    zeros and points whose squared distances overflow or underflow."""
+    rng = np.random.default_rng(seed)
+    x = np.round(rng.standard_normal((n, p)) * 64) / 64
+    if n > 3:
+        x[rng.integers(1, n, n // 4)] = x[0]
+    w = rng.integers(1, 16, n) / 4.0
+    w[rng.random(n) < 0.1] = 0.0
+    if special:
+        if p > 1:
+            x[n // 2, p - 1] = np.inf
+        x[n // 3, 0] = -0.0
+        x[n // 4, 0] = 1e200
+        x[n // 5, 0] = 1e-170
+    return x, w
+
+
+@pytest.fixture(scope="module")
+def process_client():
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=":0") as cluster, \
+            distributed.Client(cluster, set_as_default=False) as client:
+        yield client
+
+
+@pytest.fixture
+def thread_client():
+    """Threads of one in-process worker. While it runs, distributed.get_client() finds that
+    worker's client, so it lives for one test at a time."""
+    with distributed.LocalCluster(n_workers=1, threads_per_worker=4, processes=False,
+                                  dashboard_address=":0") as cluster, \
+            distributed.Client(cluster, set_as_default=False) as client:
+        yield client
+
+
+@pytest.fixture
+def fresh_client():
+    """Three worker processes of their own, for tests that change or kill a worker."""
+    with distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True,
+                                  dashboard_address=":0") as cluster, \
+            distributed.Client(cluster, set_as_default=False) as client:
+        yield client
+
+
+SHAPES = [
+    # n, p, rows per task (None: the default cut)
+    (1, 1, None), (2, 2, 1), (3, 3, 2), (17, 1, 1), (17, 9, 5), (1000, 2, None),
+    (1000, 3, 7), (1000, 9, 333), (2500, 3, 64),
+]
+
+
+def executed(dask_worker):
+    return dask_worker.state.executed_count
+
+
+@pytest.mark.parametrize("n, p, rows_per_task", SHAPES)
+def test_worker_processes_give_the_bits_of_one_call(process_client, n, p, rows_per_task):
+    x, w = sample(n * 31 + p, n, p)
+    expected = quenoril.spatial_ranks(x, w)
+    before = process_client.run(executed)
+    actual = quenoril.distributed.spatial_ranks(x, w, client=process_client,
+                                                rows_per_task=rows_per_task)
+    assert_same_bits(expected, actual)
+    after = process_client.run(executed)
+    tasks = {worker: after[worker] - before[worker] for worker in after}
+    if rows_per_task is not None:
+        assert sum(tasks.values()) == -(-n // rows_per_task)
+        if n // rows_per_task >= 8:
+            assert all(tasks.values()), f"one worker did every task: {tasks}"
+
+
+@pytest.mark.parametrize("n, p, rows_per_task", SHAPES)
+def test_threads_of_one_worker_give_the_bits_of_one_call(thread_client, n, p, rows_per_task):
+    x, w = sample(n * 17 + p, n, p)
+    actual = quenoril.distributed.spatial_ranks(x, w, client=thread_client,
+                                                rows_per_task=rows_per_task)
+    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+
+
+def test_default_weights_and_any_memory_order(process_client):
+    x, _ = sample(5, 300, 4)
+    c_order = np.ascontiguousarray(x)
+    actual = quenoril.distributed.spatial_ranks(c_order, client=process_client, rows_per_task=41)
+    assert_same_bits(quenoril.spatial_ranks(x, np.ones(300)), actual)
+    integers = np.arange(40, dtype=np.int32).reshape(20, 2) % 7
+    assert_same_bits(quenoril.spatial_ranks(integers),
+                     quenoril.distributed.spatial_ranks(integers, client=process_client,
+                                                        rows_per_task=3))
+
+
+def test_input_errors_are_the_ones_of_spatial_ranks(process_client):
+    for x, w in [(np.zeros(3), None), (np.zeros((3, 2)), np.ones(2)),
+                 (np.array([["a", "b"]]), None)]:
+        with pytest.raises(ValueError) as expected:
+            quenoril.spatial_ranks(x, w)
+        with pytest.raises(ValueError) as actual:
+            quenoril.distributed.spatial_ranks(x, w, client=process_client)
+        assert str(actual.value) == str(expected.value)
+    for rows in (0, -1, 2.5, True, "4"):
+        with pytest.raises(ValueError, match="rows_per_task must be a positive integer"):
+            quenoril.distributed.spatial_ranks(np.zeros((3, 2)), client=process_client,
+                                               rows_per_task=rows)
+    for retries in (-1, 1.5):
+        with pytest.raises(ValueError, match="retries must be a non-negative integer"):
+            quenoril.distributed.spatial_ranks(np.zeros((3, 2)), client=process_client,
+                                               retries=retries)
+
+
+def test_data_frames_come_back_as_data_frames(process_client):
+    pd = pytest.importorskip("pandas")
+    x, w = sample(6, 120, 3)
+    frame = pd.DataFrame(x, columns=["a", "b", "c"], index=pd.RangeIndex(100, 220))
+    actual = quenoril.distributed.spatial_ranks(frame, w, client=process_client, rows_per_task=9)
+    expected = quenoril.spatial_ranks(frame, w)
+    assert isinstance(actual, pd.DataFrame)
+    assert actual.index.equals(frame.index) and list(actual.columns) == ["a", "b", "c"]
+    assert same_bits(expected.to_numpy(), actual.to_numpy())
+
+
+def test_row_module_ships_inside_the_package():
+    package_dir = os.path.dirname(quenoril.__file__)
+    module = _loader.load_module("QuenorilRows")
+    assert os.path.dirname(module._name) == package_dir
+    assert hasattr(module, "wtdr_rows_")
+
+
+def test_empty_samples_need_no_tasks(process_client):
+    for shape in [(0, 3), (4, 0)]:
+        r = quenoril.distributed.spatial_ranks(np.zeros(shape), client=process_client)
+        assert r.shape == shape
+
+
+def install_flaky_rows(marker):
+    """On a worker: the first task anywhere in the cluster to take the marker raises."""
+    import quenoril._rows as rows
+
+    original = rows.rank_rows
+
+    def flaky(*args):
+        try:
+            os.close(os.open(marker, os.O_CREAT | os.O_EXCL | os.O_WRONLY))
+        except FileExistsError:
+            return original(*args)
+        raise RuntimeError("injected fault")
+
+    rows.rank_rows = flaky
+
+
+def install_dying_rows(marker):
+    """On a worker: the first task to take the marker kills the worker's process, mid-task."""
+    import quenoril._rows as rows
+
+    original = rows.rank_rows
+
+    def dying(*args):
+        try:
+            os.close(os.open(marker, os.O_CREAT | os.O_EXCL | os.O_WRONLY))
+        except FileExistsError:
+            return original(*args)
+        os.kill(os.getpid(), signal.SIGKILL)
+
+    rows.rank_rows = dying
+
+
+def test_a_task_that_raises_is_retried(fresh_client, tmp_path):
+    x, w = sample(7, 900, 3)
+    marker = str(tmp_path / "raised")
+    fresh_client.run(install_flaky_rows, marker)
+    actual = quenoril.distributed.spatial_ranks(x, w, client=fresh_client, rows_per_task=50)
+    assert os.path.exists(marker), "no task raised: the fault was not injected"
+    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+
+
+def test_a_task_that_raises_without_retries_raises_the_call(fresh_client, tmp_path):
+    x, w = sample(8, 900, 3)
+    marker = str(tmp_path / "raised")
+    fresh_client.run(install_flaky_rows, marker)
+    with pytest.raises(RuntimeError, match="injected fault"):
+        quenoril.distributed.spatial_ranks(x, w, client=fresh_client, rows_per_task=50,
+                                           retries=0)
+    # The cluster is fine afterwards, and the next call is whole.
+    assert_same_bits(quenoril.spatial_ranks(x, w),
+                     quenoril.distributed.spatial_ranks(x, w, client=fresh_client,
+                                                        rows_per_task=50, retries=0))
+
+
+def test_a_worker_killed_mid_call_has_its_tasks_rerun(fresh_client, tmp_path):
+    x, w = sample(9, 3000, 3)
+    marker = str(tmp_path / "killed")
+    victim = sorted(fresh_client.nthreads())[0]
+    pids = fresh_client.run(os.getpid)
+    fresh_client.run(install_dying_rows, marker, workers=[victim])
+    actual = quenoril.distributed.spatial_ranks(x, w, client=fresh_client, rows_per_task=100)
+    assert os.path.exists(marker), "no worker died: the fault was not injected"
+    with pytest.raises(ProcessLookupError):
+        os.kill(pids[victim], 0)  # that process is gone
+    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+
+
+def test_progress_bar_where_asked(process_client, capsys):
+    x, w = sample(10, 500, 2)
+    actual = quenoril.distributed.spatial_ranks(x, w, client=process_client, rows_per_task=25,
+                                                progress=True)
+    assert "100% Completed" in capsys.readouterr().out
+    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+
+
+def scheduler_prefixes(dask_scheduler):
+    return sorted(dask_scheduler.task_prefixes)
+
+
+def test_the_current_client_is_used(tmp_path):
+    x, w = sample(11, 400, 3)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=":0") as cluster, \
+            distributed.Client(cluster) as client:  # the default client
+        actual = quenoril.distributed.spatial_ranks(x, w, rows_per_task=30)
+        assert "quenoril-rows" in client.run_on_scheduler(scheduler_prefixes)
+    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+
+
+def ranks_from_a_task(x, w):
+    with distributed.worker_client() as client:  # gives up this task's thread while it waits
+        return quenoril.distributed.spatial_ranks(x, w, client=client, rows_per_task=40)
+
+
+def test_from_inside_a_task_with_the_worker_client(process_client):
+    # Both workers have one thread: the outer task must give its up for the spans to run.
+    x, w = sample(13, 300, 2)
+    actual = process_client.submit(ranks_from_a_task, x, w).result(timeout=120)
+    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+
+
+def test_without_a_client_a_local_cluster_is_started_and_closed():
+    x, w = sample(12, 400, 3)
+    with pytest.raises(ValueError):
+        distributed.get_client()
+    actual = quenoril.distributed.spatial_ranks(x, w, rows_per_task=30)
+    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+    with pytest.raises(ValueError):
+        distributed.get_client()  # nothing is left behind
+
+
+def test_the_readme_example(tmp_path):
+    example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "dask",
+                           "example.py")
+    result = subprocess.run([sys.executable, example], cwd=tmp_path, capture_output=True,
+                            text=True, timeout=300)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "True\n"
+
+
+def test_without_dask_the_error_names_the_packages():
+    blocked = ("import sys\n"
+               "sys.modules['distributed'] = None\n"
+               "import quenoril.distributed\n")
+    result = subprocess.run([sys.executable, "-c", blocked], capture_output=True, text=True)
+    assert result.returncode != 0
+    assert "ImportError" in result.stderr
+    assert "python3-dask" in result.stderr and "python3-distributed" in result.stderr

@@ -1,0 +1,146 @@
+// A host's view of the row-range module: load it by file name, resolve wtdr_rows_, rank spans
+// of rows and put them together, from one thread or from several at once, and compare with
+// wtdr_ of the shipped module on the whole sample.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quenoril.h"
+#include "quenoril_rows.h"
+#include "support/bits.hpp"
+#include "support/cases.hpp"
+#include "support/platform.hpp"
+#include "support/random_samples.hpp"
+#include "support/row_ranges.hpp"
+
+namespace quenoril::test {
+namespace {
+
+class RowsModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rows_module_ = open_module(QUENORIL_ROWS_MODULE_PATH);
+        ASSERT_NE(rows_module_, nullptr)
+            << QUENORIL_ROWS_MODULE_PATH << ": " << last_module_error();
+        module_ = open_module(QUENORIL_MODULE_PATH);
+        ASSERT_NE(module_, nullptr) << QUENORIL_MODULE_PATH << ": " << last_module_error();
+        wtdr_rows_ =
+            reinterpret_cast<quenoril_wtdr_rows_fn>(find_symbol(rows_module_, "wtdr_rows_"));
+        ASSERT_NE(wtdr_rows_, nullptr);
+        wtdr_ = reinterpret_cast<quenoril_wtdr_fn>(find_symbol(module_, "wtdr_"));
+        ASSERT_NE(wtdr_, nullptr);
+        rows_ = [this](const double* x, const double* w, std::int32_t n, std::int32_t p,
+                       std::int32_t row_begin, std::int32_t row_end, double* r) {
+            wtdr_rows_(x, w, &n, &p, &row_begin, &row_end, r);
+        };
+        whole_range_ = [this](const double* x, const double* w, std::int32_t n, std::int32_t p,
+                              double* r) {
+            const std::int32_t row_begin = 0;
+            wtdr_rows_(x, w, &n, &p, &row_begin, &n, r);
+        };
+    }
+    void TearDown() override {
+        for (void* handle : {rows_module_, module_}) {
+            if (handle != nullptr) {
+                EXPECT_TRUE(close_module(handle)) << last_module_error();
+            }
+        }
+    }
+
+    std::vector<double> whole_call(const Sample& s) const {
+        std::vector<double> r(s.x.size());
+        wtdr_(s.x.data(), s.w.data(), &s.n, &s.p, r.data());
+        return r;
+    }
+
+    void* rows_module_ = nullptr;
+    void* module_ = nullptr;
+    quenoril_wtdr_rows_fn wtdr_rows_ = nullptr;
+    quenoril_wtdr_fn wtdr_ = nullptr;
+    RowRankFn rows_;
+    RankFn whole_range_;
+};
+
+TEST_F(RowsModule, ExportsTheRowRoutineAlone) {
+    for (const char* name : {"wtdr_", "wtdr_rows", "WTDR_ROWS_", "wtdr_rows__"}) {
+        EXPECT_EQ(find_symbol(rows_module_, name), nullptr) << name;
+    }
+}
+
+TEST_F(RowsModule, RowRangesMatchOneCall) { expect_row_ranges_match_one_call(rows_); }
+
+TEST_F(RowsModule, InvalidRowRangesDoNothing) { expect_invalid_row_ranges_do_nothing(rows_); }
+
+// The range [0, n) is a whole wtdr_ call: the table of cases, in-place use, random samples.
+TEST_F(RowsModule, WholeRangeIsOneCall) {
+    expect_rank_cases(whole_range_);
+    expect_in_place_is_sequential(whole_range_);
+    expect_matches_reference(whole_range_, 1313, 300);
+}
+
+TEST_F(RowsModule, CountsAreNeverWritten) {
+    // The counts live on a read-only page: any store to them faults.
+    Page page;
+    ASSERT_NE(page.data(), nullptr);
+    auto* counts = static_cast<std::int32_t*>(page.data());
+    counts[0] = 2;  // n
+    counts[1] = 2;  // p
+    counts[2] = 1;  // row_begin
+    counts[3] = 2;  // row_end
+    ASSERT_TRUE(page.make_read_only());
+
+    const double x[] = {0, 3, 0, 4}, w[] = {1, 3};
+    double r[2] = {};
+    wtdr_rows_(x, w, &counts[0], &counts[1], &counts[2], &counts[3], r);
+    EXPECT_TRUE(same_bits(0.15, r[0]));
+    EXPECT_TRUE(same_bits(0.2, r[1]));
+}
+
+// Threads of one process, each ranking its share of uneven spans into storage of its own while
+// the others run, put together: wtdr_'s bits. The routine keeps no state and takes no lock, so
+// there is nothing to share but the read-only sample.
+TEST_F(RowsModule, ThreadsRankingDisjointSpansMatchOneCall) {
+    constexpr int threads = 8;
+    SplitMix64 rng(2026);
+    for (const Sample& s : {random_sample(rng, 2000, 3, Mix::wide),
+                            random_sample(rng, 777, 9, Mix::ordinary)}) {
+        struct Span {
+            std::int32_t begin, end;
+            std::vector<double> r;
+        };
+        std::vector<Span> spans;
+        for (std::int32_t begin = 0; begin < s.n;) {
+            const auto end = std::min(s.n, begin + 1 + static_cast<std::int32_t>(rng.below(150)));
+            const auto rows = static_cast<std::size_t>(end - begin);
+            spans.push_back({begin, end, std::vector<double>(rows * s.p)});
+            begin = end;
+        }
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) {
+            pool.emplace_back([&, t] {
+                for (std::size_t i = t; i < spans.size(); i += threads) {
+                    Span& span = spans[i];
+                    rows_(s.x.data(), s.w.data(), s.n, s.p, span.begin, span.end, span.r.data());
+                }
+            });
+        }
+        for (std::thread& thread : pool) thread.join();
+
+        const auto n = static_cast<std::size_t>(s.n);
+        std::vector<double> together(s.x.size());
+        for (const Span& span : spans) {
+            const auto m = static_cast<std::size_t>(span.end - span.begin);
+            for (std::size_t c = 0; c < static_cast<std::size_t>(s.p); ++c) {
+                std::copy_n(span.r.begin() + c * m, m, together.begin() + span.begin + c * n);
+            }
+        }
+        EXPECT_TRUE(same_matrix(whole_call(s), together, s.n, s.p)) << spans.size() << " spans";
+    }
+}
+
+}  // namespace
+}  // namespace quenoril::test
