@@ -17,8 +17,10 @@
 namespace quenoril::test {
 namespace {
 
-// Coordinates: every register-resident size, the first sizes past it, and a few larger ones.
-const std::int32_t coordinate_counts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 17, 31, 33};
+// Coordinates: every register-resident size, the first sizes past it, and a few larger ones,
+// among them 16 and 32, which the FMA path unrolls at compile time.
+const std::int32_t coordinate_counts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9,
+                                           10, 11, 12, 16, 17, 31, 32, 33};
 
 // Blocks are at most 16 points: n up to 40 covers every remainder of every block and lane
 // count, with and without whole blocks before it.

@@ -53,19 +53,19 @@ namespace quenoril {
 namespace {
 
 // Vectors per block: enough independent divisions to hide their latency, few enough that the
-// block's arrays stay in registers (or, for many coordinates, in L1). Up to 8 coordinates the
-// FMA path's pipeline across k (below) hides the divider's latency itself, and few vectors,
-// whose pipeline stages stay in registers, measured fastest (p = 2: three, p = 3 to 8: two);
-// its guarded loop, for calls outside the pipeline's window, takes the same blocks. P == 0
-// (any count, arrays in the workspace) takes four: the FMA quotients' longer chains need more
-// vectors in flight than the registers hold.
+// block's arrays stay in registers (or, for many coordinates, in L1). The FMA path's guarded
+// loop, for calls outside the pipeline's window, takes the same blocks. P == 0 (any count,
+// arrays in the workspace) takes four: the FMA quotients' longer chains need more vectors in
+// flight than the registers hold.
 template <class Isa, std::size_t P>
 inline constexpr std::size_t block_vectors =
     P == 0 ? 4 : Isa::exact_fma_quotients ? (P <= 2 ? 3 : 2) : (P <= 2 ? 4 : P <= 4 ? 3 : 2);
 
-// Up to this many coordinates (every count with a compile-time loop) the FMA path runs its
-// pipelined loop when every pair is inside the window.
-inline constexpr std::size_t pipelined_coordinates = 8;
+// Vectors per block of the FMA path's pipelined loop. Its pipeline across k (below) hides the
+// divider's latency itself; below 8 coordinates few vectors, whose stages stay in registers,
+// measured fastest (p = 2: three, p = 3 to 7: two), from 8 on three (against two and four).
+template <class Isa, std::size_t P>
+inline constexpr std::size_t pipelined_vectors = P == 0 || P >= 8 ? 3 : block_vectors<Isa, P>;
 
 // What a call fixes for the exact FMA quotients (paths whose Isa has them).
 struct TotalDivisor {
@@ -226,7 +226,7 @@ struct Block {
         }
     }
 
-    // Every pair inside the window (checked once for the call), P > 0: a software pipeline
+    // Every pair inside the window (checked once for the call), 0 < P < 8: a software pipeline
     // across k. While the terms of point k are formed on the multiply-add units, the divider
     // takes the reciprocals of point k + 1's lengths and the square roots of point k + 2's,
     // so that its long latencies overlap the work instead of stalling it. Past the last
@@ -311,6 +311,110 @@ struct Block {
         }
     }
 
+    // The same pipeline from 8 coordinates on, where a point's terms are long enough to hide a
+    // whole stage: the pass over the coordinates that forms the terms of point k (each x_j row
+    // loaded once for both) also sums the squares of point k + 2, whose square roots and
+    // reciprocals the divider then takes during point k + 1; so neither the divider's
+    // latencies nor the chain of additions in a length stall the terms. From 8 coordinates on
+    // this measured 7 to 10% faster than the lengths in a pass of their own (below 8, slower
+    // than the loop above). Past the last point the stages repeat the last one, as above.
+    // cols is P when P > 0; acc holds cols * B vectors (registers or the workspace).
+    struct Stage {
+        V len[B];      // the lengths, 1 where zero
+        V inverse[B];  // RN(1 / len)
+        V scale[B];    // w * sign(S), or sign(S) where the length is zero
+    };
+
+    static inline __attribute__((always_inline)) void rank_pipelined_wide(
+        const detail::RankProblem& pr, const TotalDivisor& divisor, std::size_t cols,
+        std::size_t j0, V* acc) {
+        if constexpr (Isa::exact_fma_quotients) {
+            const std::size_t n = pr.n;
+            const double* const xj = pr.x + j0;
+            const V sign = Isa::broadcast(divisor.sign);
+            const V magnitude = Isa::broadcast(divisor.magnitude);
+            const V reciprocal = Isa::broadcast(divisor.reciprocal);
+
+            for (std::size_t i = 0; i < cols * B; ++i) acc[i] = Isa::zero();
+
+            // +0 + d0*d0 is d0*d0: a square is never -0, and NaN is outside the window.
+            auto squares = [&](std::size_t k, V* q) {
+                const V xk0 = Isa::broadcast(pr.x[k]);
+                for (std::size_t b = 0; b < B; ++b) {
+                    const V diff = Isa::sub(Isa::load(xj + b * L), xk0);
+                    q[b] = Isa::mul(diff, diff);
+                }
+                for (std::size_t c = 1; c < cols; ++c) {
+                    const V xkc = Isa::broadcast(pr.x[k + c * n]);
+                    for (std::size_t b = 0; b < B; ++b) {
+                        const V diff = Isa::sub(Isa::load(xj + c * n + b * L), xkc);
+                        q[b] = Isa::add(q[b], Isa::mul(diff, diff));
+                    }
+                }
+            };
+            auto finish = [&](std::size_t k, const V* q, Stage& s) {
+                const V one = Isa::broadcast(1.0);
+                const V weight = Isa::broadcast(pr.w[k] * divisor.sign);
+                for (std::size_t b = 0; b < B; ++b) {
+                    const V length = Isa::sqrt(q[b]);
+                    const M moving = Isa::nonzero(length);
+                    s.len[b] = Isa::select(moving, length, one);
+                    s.inverse[b] = Isa::div(one, s.len[b]);
+                    s.scale[b] = Isa::select(moving, weight, sign);
+                }
+            };
+            // The term of point k at coordinate c in two halves, the second taken one
+            // coordinate later (two short chains per pass instead of one long one measured
+            // faster); and the square of point `ahead` summed.
+            auto scaled_unit = [&](const Stage& now, std::size_t c, V xkc, V xac, V* q, V* t) {
+                for (std::size_t b = 0; b < B; ++b) {
+                    const V row = Isa::load(xj + c * n + b * L);
+                    const V diff = Isa::sub(row, xkc);
+                    t[b] = Isa::mul(Isa::quotient(diff, now.len[b], now.inverse[b]), now.scale[b]);
+                    const V ahead = Isa::sub(row, xac);
+                    const V square = Isa::mul(ahead, ahead);
+                    q[b] = c == 0 ? square : Isa::add(q[b], square);
+                }
+            };
+            auto accumulate = [&](std::size_t c, const V* t) {
+                for (std::size_t b = 0; b < B; ++b) {
+                    const V term = Isa::quotient(t[b], magnitude, reciprocal);
+                    acc[c * B + b] = Isa::add(acc[c * B + b], term);
+                }
+            };
+
+            Stage now, next;
+            {
+                V q[B];
+                squares(0, q);
+                finish(0, q, now);
+                const std::size_t second = n > 1 ? 1 : 0;
+                squares(second, q);
+                finish(second, q, next);
+            }
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t ahead = k + 2 < n ? k + 2 : n - 1;
+                V q[B], previous[B];
+                scaled_unit(now, 0, Isa::broadcast(pr.x[k]), Isa::broadcast(pr.x[ahead]), q,
+                            previous);
+                for (std::size_t c = 1; c < cols; ++c) {
+                    V t[B];
+                    scaled_unit(now, c, Isa::broadcast(pr.x[k + c * n]),
+                                Isa::broadcast(pr.x[ahead + c * n]), q, t);
+                    accumulate(c - 1, previous);
+                    for (std::size_t b = 0; b < B; ++b) previous[b] = t[b];
+                }
+                accumulate(cols - 1, previous);
+                now = next;
+                finish(ahead, q, next);
+            }
+            for (std::size_t c = 0; c < cols; ++c) {
+                double* const rj = pr.r + (j0 - pr.row_begin) + c * pr.ldr;
+                for (std::size_t b = 0; b < B; ++b) Isa::store(rj + b * L, acc[c * B + b]);
+            }
+        }
+    }
+
     // acc += ((d / len) * w) / S with hardware division; lanes whose length is zero divide by
     // 1 and are scaled by 1, and so add d / S.
     static inline __attribute__((always_inline)) void add_terms(double w, double total,
@@ -371,10 +475,24 @@ struct Block {
     template <bool GuardDifferences>
     static std::size_t rank_rows_from(const detail::RankProblem& pr, const TotalDivisor& divisor,
                                       std::size_t j) {
-        if constexpr (Isa::exact_fma_quotients && P > 0 && P <= pipelined_coordinates) {
+        if constexpr (Isa::exact_fma_quotients) {
             if (divisor.every_pair) {
-                V acc[P * B];
-                for (; j + points <= pr.row_end; j += points) rank_pipelined(pr, divisor, j, acc);
+                if constexpr (P > 0 && P < 8) {
+                    V acc[P * B];
+                    for (; j + points <= pr.row_end; j += points) {
+                        rank_pipelined(pr, divisor, j, acc);
+                    }
+                } else if constexpr (P > 0) {
+                    V acc[P * B];
+                    for (; j + points <= pr.row_end; j += points) {
+                        rank_pipelined_wide(pr, divisor, P, j, acc);
+                    }
+                } else {
+                    V* const acc = reinterpret_cast<V*>(pr.workspace);
+                    for (; j + points <= pr.row_end; j += points) {
+                        rank_pipelined_wide(pr, divisor, pr.p, j, acc);
+                    }
+                }
                 return j;
             }
         }
@@ -446,11 +564,38 @@ void sign_ranks(const detail::RankProblem& pr) {
 
 // Whole blocks first, then single vectors, then single lanes: no lane ever holds a point
 // outside the rows asked for, so nothing is read past the matrix or written past r.
-template <class Isa, std::size_t P>
-void rank_all_rows(const detail::RankProblem& pr, const TotalDivisor& divisor) {
-    std::size_t j = Block<Isa, block_vectors<Isa, P>, P>::rank_rows(pr, divisor, pr.row_begin);
+template <class Isa, std::size_t B, std::size_t P>
+void rank_rows_in_blocks(const detail::RankProblem& pr, const TotalDivisor& divisor) {
+    std::size_t j = Block<Isa, B, P>::rank_rows(pr, divisor, pr.row_begin);
     j = Block<Isa, 1, P>::rank_rows(pr, divisor, j);
     Block<PortableIsa, 1, P>::rank_rows(pr, divisor, j);
+}
+
+template <class Isa, std::size_t P>
+void rank_all_rows(const detail::RankProblem& pr, const TotalDivisor& divisor) {
+    if constexpr (Isa::exact_fma_quotients) {
+        if (divisor.every_pair) {
+            return rank_rows_in_blocks<Isa, pipelined_vectors<Isa, P>, P>(pr, divisor);
+        }
+    }
+    // Past the registers the guarded loop keeps its arrays in the workspace, for any count.
+    if constexpr (P > detail::max_register_coordinates) {
+        return rank_rows_in_blocks<Isa, block_vectors<Isa, 0>, 0>(pr, divisor);
+    } else {
+        return rank_rows_in_blocks<Isa, block_vectors<Isa, P>, P>(pr, divisor);
+    }
+}
+
+// With FMA quotients the pipelined loop also has compile-time loops for the common larger
+// counts, 16 and 32 (fully unrolled, measured faster than the loop for any count); other
+// paths take that loop for them.
+template <class Isa, std::size_t P>
+void rank_common_count(const detail::RankProblem& pr, const TotalDivisor& divisor) {
+    if constexpr (Isa::exact_fma_quotients) {
+        return rank_all_rows<Isa, P>(pr, divisor);
+    } else {
+        return rank_all_rows<Isa, 0>(pr, divisor);
+    }
 }
 
 template <class Isa>
@@ -466,6 +611,8 @@ void generic_ranks(const detail::RankProblem& pr) {
         case 6: return rank_all_rows<Isa, 6>(pr, divisor);
         case 7: return rank_all_rows<Isa, 7>(pr, divisor);
         case 8: return rank_all_rows<Isa, 8>(pr, divisor);
+        case 16: return rank_common_count<Isa, 16>(pr, divisor);
+        case 32: return rank_common_count<Isa, 32>(pr, divisor);
         default: return rank_all_rows<Isa, 0>(pr, divisor);
     }
 }
