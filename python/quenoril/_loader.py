@@ -39,3 +39,15 @@ def load_module(target: str) -> ctypes.CDLL:
         return ctypes.CDLL(str(path))
     except OSError as error:
         raise ModuleLoadError(f"cannot load the {target} module {path}: {error}") from error
+
+
+def load_routine(target: str, name: str, argtypes: list) -> "ctypes._CFuncPtr":
+    """One routine of a target's module, with its argument types declared; it returns nothing."""
+    module = load_module(target)
+    try:
+        routine = getattr(module, name)
+    except AttributeError:
+        raise ModuleLoadError(f"{module._name} does not export {name}") from None
+    routine.argtypes = argtypes
+    routine.restype = None
+    return routine

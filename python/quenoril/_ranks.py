@@ -9,7 +9,7 @@ from typing import TYPE_CHECKING, Any, Callable, Optional, overload
 import numpy as np
 import numpy.typing as npt
 
-from ._loader import ModuleLoadError, load_module
+from ._loader import load_routine
 
 if TYPE_CHECKING:
     import pandas
@@ -28,14 +28,7 @@ def _routine() -> Callable[..., None]:
     """wtdr_ from the package's module, loaded at the first call, its argument types declared."""
     global _wtdr
     if _wtdr is None:
-        module = load_module("Quenoril")
-        try:
-            wtdr = module.wtdr_
-        except AttributeError:
-            raise ModuleLoadError(f"{module._name} does not export wtdr_") from None
-        wtdr.argtypes = [_points, _weights, _count, _count, _result]
-        wtdr.restype = None
-        _wtdr = wtdr
+        _wtdr = load_routine("Quenoril", "wtdr_", [_points, _weights, _count, _count, _result])
     return _wtdr
 
 

@@ -5,7 +5,7 @@ import ctypes
 
 import numpy as np
 
-from ._loader import ModuleLoadError, load_module
+from ._loader import load_routine
 
 _points = np.ctypeslib.ndpointer(dtype=np.float64, ndim=2, flags="F_CONTIGUOUS")
 _weights = np.ctypeslib.ndpointer(dtype=np.float64, ndim=1, flags="C_CONTIGUOUS")
@@ -19,14 +19,8 @@ def _routine():
     """wtdr_rows_, loaded at a process's first task, its argument types declared."""
     global _wtdr_rows
     if _wtdr_rows is None:
-        module = load_module("QuenorilRows")
-        try:
-            routine = module.wtdr_rows_
-        except AttributeError:
-            raise ModuleLoadError(f"{module._name} does not export wtdr_rows_") from None
-        routine.argtypes = [_points, _weights, _count, _count, _count, _count, _result]
-        routine.restype = None
-        _wtdr_rows = routine
+        _wtdr_rows = load_routine("QuenorilRows", "wtdr_rows_",
+                                  [_points, _weights, _count, _count, _count, _count, _result])
     return _wtdr_rows
 
 
