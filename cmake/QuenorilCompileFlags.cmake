@@ -83,6 +83,18 @@ add_library(quenoril_no_cxx_runtime INTERFACE)
 target_compile_options(quenoril_no_cxx_runtime INTERFACE
     "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>:-fno-exceptions;-fno-rtti>")
 
+# quenoril_code_alignment, for the kernel: its pair loops run a few dozen instructions per
+# iteration, and how they fall across the CPU's 32- and 64-byte fetch blocks depends on where
+# the linker places them, which differs between the module and a program that links the kernel
+# itself. Measured on a Zen 3 machine at n = 2000, the same object code ran up to 35% slower in
+# the module than in the benchmark program (p = 1: 0.21 against 0.16 ns per pair). Functions on
+# 64-byte boundaries keep each unit's internal layout wherever it lands, and loop heads on
+# 32-byte boundaries put every loop at the start of a fetch block. It changes no instruction,
+# only the padding between them.
+add_library(quenoril_code_alignment INTERFACE)
+target_compile_options(quenoril_code_alignment INTERFACE
+    "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>:-falign-functions=64;-falign-loops=32>")
+
 # One call gives a target all of them.
 function(quenoril_target_defaults target)
     target_link_libraries(${target} PRIVATE

@@ -41,6 +41,8 @@ isa_units <- list(
 # each command line, after CXXFLAGS from R's configuration or a user's ~/.R/Makevars.
 exact_fp <- "-fno-fast-math -ffp-contract=off -frounding-math"
 
+code_alignment <- "-falign-functions=64 -falign-loops=32"
+
 target_arch <- function() {
     arch <- R.version$arch
     if (arch %in% c("x86_64", "amd64")) "x86_64"
@@ -62,6 +64,9 @@ library_units <- function(arch, windows) {
         keep[[i]] <- unit$arch == arch
         options[[i]] <- unit$options
     }
+    # The pair loops' speed depends on where they fall across the CPU's fetch blocks; aligned
+    # functions and loop heads make it the same wherever the linker places each unit.
+    options <- trimws(paste(options, code_alignment))
     # MinGW-w64 GCC assumes a 16-byte aligned stack; every aligned vector move is written as
     # the unaligned one so that a 256-bit spill cannot fault.
     if (windows) options <- trimws(paste(options, "-Wa,-muse-unaligned-vector-move"))
