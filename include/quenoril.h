@@ -8,8 +8,21 @@
  *     r_j = sum_k T(j, k),  T(j, k) = ((x_j - x_k) / |x_j - x_k|) * w_k / S   if |x_j - x_k| != 0
  *                           T(j, k) = (x_j - x_k) / S                         otherwise,
  *
- * with S the sum of the weights. Every result is bit-for-bit the one of a fixed sequence of
- * correctly rounded binary64 operations, the same on every platform and every code path.
+ * with S the sum of the weights. The contract is the exact sequence of correctly rounded
+ * binary64 operations below, one rounding per operation, in the caller's rounding mode; every
+ * code path of every build returns its bits.
+ *
+ *     S   = ((+0 + w_0) + w_1) + ... + w_(n-1)
+ *     for each point j, for k = 0 .. n-1 in order, with d_c = x_j,c - x_k,c:
+ *       q   = ((+0 + d_0*d_0) + d_1*d_1) + ... + d_(p-1)*d_(p-1)   each product and sum rounded
+ *       len = sqrt(q)
+ *       t_c = ((d_c / len) * w_k) / S     if len != 0 (a NaN len counts as non-zero)
+ *       t_c = d_c / S                     if len == 0 (equal points, or squares that underflow)
+ *       a_c = a_c + t_c                   a_c starting at +0
+ *     r_j,c = a_c
+ *
+ * Nothing is fused, reordered, rescaled or computed in wider precision, so special values
+ * travel through as the binary64 rules give them.
  *
  * Every argument is an address (the by-reference convention of Fortran and of R's .Fortran
  * and .C interfaces). Counts of zero or below make the call do nothing. The routine reports

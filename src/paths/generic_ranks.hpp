@@ -1,9 +1,7 @@
 // The vector algorithm, written once and instantiated per instruction set.
 //
-// Each lane carries its own point j through exactly the scalar sequence of the plain loop:
-//   d = x_j - x_k per coordinate, q = (+0 + d0*d0) + d1*d1 + ..., len = sqrt(q),
-//   if len != 0: d = (d / len) * w_k;  then d = d / S;  acc += d,  with k in order 0 .. n-1.
-// Point k's coordinates and weight are broadcast to all lanes. IEEE division and square root
+// Each lane carries its own point j through exactly the sequence that include/quenoril.h
+// defines, with k in order 0 .. n-1. Point k's coordinates and weight are broadcast to all lanes. IEEE division and square root
 // are correctly rounded per lane, so every lane returns the bits of the plain loop, special
 // values included. Several lane vectors are in flight per k so that the long-latency
 // divisions and square roots of independent points overlap.
@@ -107,8 +105,9 @@ bool every_pair_in_window(const detail::RankProblem& pr) {
 }
 
 // A non-zero difference of two doubles is at least 2^-300 in magnitude unless both are below
-// 2^-247 (the spacing of doubles at 2^-247 is 2^-300), so differences below 2^-300 can only
-// come from non-zero coordinates below 2^-247. One pass over x tells whether the
+// 2^-247: the doubles from 2^-247 up are multiples of 2^-299 (their spacing at 2^-247) and the
+// largest one below it is 2^-247 - 2^-300. So differences below 2^-300 can only come from
+// non-zero coordinates below 2^-247. One pass over x tells whether the
 // per-difference guard is needed at all; ordinary data never pays for it.
 inline bool has_tiny_coordinates(const double* x, std::size_t count) {
     constexpr unsigned long long magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
@@ -226,6 +225,27 @@ struct Block {
         }
     }
 
+    // The squared lengths from points j0 .. j0 + B*L - 1 to point k, for the pipelines, where
+    // every pair is inside the window: +0 + d0*d0 is d0*d0 there (a square is never -0, and NaN
+    // is outside the window), so the sum starts at the first square.
+    static inline __attribute__((always_inline)) void squared_lengths(
+        const detail::RankProblem& pr, std::size_t j0, std::size_t cols, std::size_t k, V* q) {
+        const std::size_t n = pr.n;
+        const double* const xj = pr.x + j0;
+        const V xk0 = Isa::broadcast(pr.x[k]);
+        for (std::size_t b = 0; b < B; ++b) {
+            const V diff = Isa::sub(Isa::load(xj + b * L), xk0);
+            q[b] = Isa::mul(diff, diff);
+        }
+        for (std::size_t c = 1; c < cols; ++c) {
+            const V xkc = Isa::broadcast(pr.x[k + c * n]);
+            for (std::size_t b = 0; b < B; ++b) {
+                const V diff = Isa::sub(Isa::load(xj + c * n + b * L), xkc);
+                q[b] = Isa::add(q[b], Isa::mul(diff, diff));
+            }
+        }
+    }
+
     // Every pair inside the window (checked once for the call), 0 < P < 8: a software pipeline
     // across k. While the terms of point k are formed on the multiply-add units, the divider
     // takes the reciprocals of point k + 1's lengths and the square roots of point k + 2's,
@@ -245,20 +265,8 @@ struct Block {
             for (std::size_t i = 0; i < P * B; ++i) acc[i] = Isa::zero();
 
             auto length = [&](std::size_t k, V* out) {
-                // +0 + d0*d0 is d0*d0: a square is never -0, and NaN is outside the window.
                 V q[B];
-                const V xk0 = Isa::broadcast(pr.x[k]);
-                for (std::size_t b = 0; b < B; ++b) {
-                    const V diff = Isa::sub(Isa::load(xj + b * L), xk0);
-                    q[b] = Isa::mul(diff, diff);
-                }
-                for (std::size_t c = 1; c < P; ++c) {
-                    const V xkc = Isa::broadcast(pr.x[k + c * n]);
-                    for (std::size_t b = 0; b < B; ++b) {
-                        const V diff = Isa::sub(Isa::load(xj + c * n + b * L), xkc);
-                        q[b] = Isa::add(q[b], Isa::mul(diff, diff));
-                    }
-                }
+                squared_lengths(pr, j0, P, k, q);
                 for (std::size_t b = 0; b < B; ++b) out[b] = Isa::sqrt(q[b]);
             };
             // Stage k + 1 -> k: zero lengths divide by 1, and the reciprocal.
@@ -337,21 +345,6 @@ struct Block {
 
             for (std::size_t i = 0; i < cols * B; ++i) acc[i] = Isa::zero();
 
-            // +0 + d0*d0 is d0*d0: a square is never -0, and NaN is outside the window.
-            auto squares = [&](std::size_t k, V* q) {
-                const V xk0 = Isa::broadcast(pr.x[k]);
-                for (std::size_t b = 0; b < B; ++b) {
-                    const V diff = Isa::sub(Isa::load(xj + b * L), xk0);
-                    q[b] = Isa::mul(diff, diff);
-                }
-                for (std::size_t c = 1; c < cols; ++c) {
-                    const V xkc = Isa::broadcast(pr.x[k + c * n]);
-                    for (std::size_t b = 0; b < B; ++b) {
-                        const V diff = Isa::sub(Isa::load(xj + c * n + b * L), xkc);
-                        q[b] = Isa::add(q[b], Isa::mul(diff, diff));
-                    }
-                }
-            };
             auto finish = [&](std::size_t k, const V* q, Stage& s) {
                 const V one = Isa::broadcast(1.0);
                 const V weight = Isa::broadcast(pr.w[k] * divisor.sign);
@@ -386,10 +379,10 @@ struct Block {
             Stage now, next;
             {
                 V q[B];
-                squares(0, q);
+                squared_lengths(pr, j0, cols, 0, q);
                 finish(0, q, now);
                 const std::size_t second = n > 1 ? 1 : 0;
-                squares(second, q);
+                squared_lengths(pr, j0, cols, second, q);
                 finish(second, q, next);
             }
             for (std::size_t k = 0; k < n; ++k) {

@@ -1,12 +1,5 @@
-// The plain loop: one pair at a time, each step one correctly rounded binary64 operation.
-//
-// For point j the result is the sum over k of T(j, k), where with d = x_j - x_k,
-//   q   = (((+0 + d0*d0) + d1*d1) + ...)     squared length, products and sums each rounded
-//   len = sqrt(q)                            correctly rounded
-//   T   = ((d / len) * w_k) / S   if len != 0 (NaN counts as non-zero)
-//   T   = d / S                   if len == 0 (coincident points, or squares that underflow)
-// and the terms are added to a +0 accumulator in k order. Nothing is rescaled, skipped or
-// reordered, so special values travel through exactly as the binary64 rules give them.
+// The plain loop: the sequence that include/quenoril.h defines, one pair at a time, written
+// as it reads there.
 //
 // Row j is stored as soon as point j is finished, before point j + 1 is read, so this path
 // also defines the results when r overlaps x or w.
