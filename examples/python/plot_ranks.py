@@ -3,14 +3,17 @@ arrow. With --bench, also a bar chart of the nanoseconds per pair of every bench
 
     python3 examples/python/plot_ranks.py -o docs/spatial_ranks.png
     python3 examples/python/plot_ranks.py --bench results.json -o ranks_and_bench.png
+    python3 examples/python/plot_ranks.py --bench results.json --only '/n:2000/p:2_median$' ...
 
 results.json is Google Benchmark's JSON output (--benchmark_format=json, or
 --benchmark_out=results.json --benchmark_out_format=json); every entry that carries the
-counter ns_per_pair becomes one bar, labelled with the entry's name.
+counter ns_per_pair becomes one bar, labelled with the entry's name. With --only, only the
+entries whose name the regular expression matches (re.search).
 """
 
 import argparse
 import json
+import re
 import sys
 
 import matplotlib
@@ -34,13 +37,17 @@ def sample(seed=6):
     return x, w
 
 
-def read_bench(path):
-    """[(name, ns per pair)] of every entry of a Google Benchmark JSON file with the counter."""
+def read_bench(path, only=None):
+    """[(name, ns per pair)] of every entry of a Google Benchmark JSON file with the counter,
+    in file order; with `only`, of the entries whose name that regular expression matches."""
     with open(path) as f:
         entries = json.load(f).get("benchmarks", [])
-    bars = [(e["name"], float(e[COUNTER])) for e in entries if COUNTER in e]
+    pattern = re.compile(only) if only is not None else None
+    bars = [(e["name"], float(e[COUNTER])) for e in entries
+            if COUNTER in e and (pattern is None or pattern.search(e["name"]))]
     if not bars:
-        raise ValueError(f"{path}: no benchmark entry has the counter {COUNTER}")
+        which = f" matching {only!r}" if only is not None else ""
+        raise ValueError(f"{path}: no benchmark entry{which} has the counter {COUNTER}")
     return bars
 
 
@@ -82,10 +89,12 @@ def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("-o", "--output", default="spatial_ranks.png", help="PNG file to write")
     parser.add_argument("--bench", help="Google Benchmark JSON results to draw beside the ranks")
+    parser.add_argument("--only", metavar="REGEX",
+                        help="draw only the benchmark entries whose name matches REGEX")
     args = parser.parse_args(argv)
     try:
-        bench = read_bench(args.bench) if args.bench else None
-    except (OSError, ValueError) as e:
+        bench = read_bench(args.bench, args.only) if args.bench else None
+    except (OSError, ValueError, re.error) as e:
         print(f"plot_ranks: {e}", file=sys.stderr)
         return 1
     x, w = sample()

@@ -28,6 +28,12 @@ class Bench(unittest.TestCase):
     def test_entries_with_the_counter_in_file_order(self):
         self.assertEqual(plot_ranks.read_bench(FIXTURE), FIXTURE_BARS)
 
+    def test_only_the_entries_matching_the_pattern(self):
+        self.assertEqual(plot_ranks.read_bench(FIXTURE, only=r"^(module|avx2)/"),
+                         FIXTURE_BARS[1:])
+        with self.assertRaisesRegex(ValueError, "no benchmark entry matching 'nothing' has"):
+            plot_ranks.read_bench(FIXTURE, only="nothing")
+
     def test_results_without_the_counter_are_an_error(self):
         with tempfile.TemporaryDirectory() as tmp:
             path = Path(tmp) / "no_counter.json"
