@@ -13,7 +13,11 @@
 #   -fno-fast-math       undoes every fast-math sub-option a caller may have set
 #   -ffp-contract=off    no multiply-add fused by the compiler
 #   -frounding-math      no transformation that assumes round-to-nearest: results follow the
-#                        caller's rounding mode
+#                        caller's rounding mode. g++ 12 with this option was seen to lay out a
+#                        static table holding a subnormal double constant wrongly, shifting
+#                        every later member by eight bytes: a table of doubles that may hold
+#                        a subnormal gives its members as bit patterns (as the special values
+#                        in tests/golden/write_golden_vectors.cpp are given)
 # The link line needs the same care: given a fast-math option (in CMAKE_<LANG>_FLAGS, which
 # CMake puts on the link line too, or in CMAKE_SHARED_LINKER_FLAGS), GCC and Clang link start-up
 # code into the module that sets flush-to-zero and denormals-are-zero (MXCSR, FPCR) for the
@@ -71,7 +75,8 @@ endif()
 #       like) can fault. The assembler writes every aligned vector move as the unaligned one,
 #       which is as fast on aligned data. (Debian's MinGW-w64 GCC already emits unaligned
 #       moves itself; the option makes that hold for any GCC and for inline assembly.)
-#       tests/check_vector_moves.cmake checks the binaries.
+#       tests/check_vector_moves.cmake checks the binaries; the R package's
+#       tools/configure.R gives its Windows objects the same option.
 #   -static   libgcc, libstdc++ and winpthread are linked in, so the module and the programs
 #       need only Windows system DLLs (tests/check_pe_tables.cmake checks the imports).
 add_library(quenoril_platform INTERFACE)

@@ -1,10 +1,8 @@
 cmake_minimum_required(VERSION 3.22)  # if(IN_LIST)
 # Fails if a Windows binary holds an aligned 256-bit or 512-bit move with a memory operand
-# (vmovapd, vmovaps, vmovdqa, vmovdqa32/64, vmovntpd/ps/dq). GCC for MinGW-w64 assumes only
-# 16-byte stack alignment, so such a move with a stack operand faults whenever the slot is
-# not 32-byte aligned; the build has the assembler write every aligned move as an unaligned
-# one (-muse-unaligned-vector-move), which leaves none of any kind. Non-temporal moves have no
-# unaligned form: there must be none either.
+# (vmovapd, vmovaps, vmovdqa, vmovdqa32/64, vmovntpd/ps/dq), which the build's
+# -Wa,-muse-unaligned-vector-move leaves none of (why: cmake/QuenorilCompileFlags.cmake,
+# quenoril_platform). Non-temporal moves have no unaligned form: there must be none either.
 #
 # cmake -DOBJDUMP=<objdump> -DHAS_YMM=<;-list> -DCLEAN=<;-list> -DFLAGGED=<;-list>
 #       -P check_vector_moves.cmake
