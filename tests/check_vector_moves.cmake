@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.22)  # if(IN_LIST)
+cmake_minimum_required(VERSION 3.25)  # if(IN_LIST) in script mode
 # Fails if a Windows binary holds an aligned 256-bit or 512-bit move with a memory operand
 # (vmovapd, vmovaps, vmovdqa, vmovdqa32/64, vmovntpd/ps/dq), which the build's
 # -Wa,-muse-unaligned-vector-move leaves none of (why: cmake/QuenorilCompileFlags.cmake,

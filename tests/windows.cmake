@@ -2,9 +2,6 @@
 # Windows: GoogleTest built for the target, one throw-away Wine prefix that every test shares,
 # and the checks of the built DLL. Every test program runs under Wine through
 # CMAKE_CROSSCOMPILING_EMULATOR (set by cmake/toolchains/mingw-w64-x86_64.cmake).
-if(CMAKE_VERSION VERSION_LESS 3.22)
-    message(FATAL_ERROR "the Windows tests need CMake 3.22 or later (ENVIRONMENT_MODIFICATION)")
-endif()
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     message(FATAL_ERROR "the Windows tests run under Wine, which was not found: install it "
                         "(Debian: wine wine64) or configure with -DQUENORIL_BUILD_TESTS=OFF")
