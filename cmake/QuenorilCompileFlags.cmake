@@ -25,7 +25,7 @@
 # each option that brings it in is cancelled later on the line: the fast-math option by
 # -fno-fast-math, the unsafe-optimisations one by -fno-unsafe-math-optimizations, and the
 # fastest optimisation level by a later -O (here the configuration's own level).
-# tests/check_parent_fast_math.cmake builds the module with such a parent's flags.
+# tests/module/check_parent_fast_math.cmake builds the module with such a parent's flags.
 # quenoril_warnings: -Wall -Wextra, optionally as errors.
 # quenoril_platform: what a platform needs on every target; on MinGW-w64 see below.
 include_guard(GLOBAL)
@@ -75,10 +75,10 @@ endif()
 #       like) can fault. The assembler writes every aligned vector move as the unaligned one,
 #       which is as fast on aligned data. (Debian's MinGW-w64 GCC already emits unaligned
 #       moves itself; the option makes that hold for any GCC and for inline assembly.)
-#       tests/check_vector_moves.cmake checks the binaries; the R package's
+#       tests/windows/check_vector_moves.cmake checks the binaries; the R package's
 #       tools/configure.R gives its Windows objects the same option.
 #   -static   libgcc, libstdc++ and winpthread are linked in, so the module and the programs
-#       need only Windows system DLLs (tests/check_pe_tables.cmake checks the imports).
+#       need only Windows system DLLs (tests/windows/check_pe_tables.cmake checks the imports).
 add_library(quenoril_platform INTERFACE)
 if(MINGW)
     include(CheckCXXSourceCompiles)
@@ -100,7 +100,7 @@ endif()
 # personality routine nor type information is referenced; the working storage comes from
 # malloc. On ELF the module links the C++ and GCC runtime libraries only as needed, which is
 # not at all: it needs the C library and the maths library alone
-# (tests/check_elf_module.cmake).
+# (tests/module/check_elf_module.cmake).
 add_library(quenoril_no_cxx_runtime INTERFACE)
 target_compile_options(quenoril_no_cxx_runtime INTERFACE
     "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>")

@@ -43,7 +43,7 @@ if(QUENORIL_RSCRIPT)
                 COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM}
                         "-DMODULE=${_r_work}/library/quenoril/libs/quenoril.so"
                         "-DEXPECTED=R_init_quenoril;wtdr_;wtdr_rows_"
-                        -P "${PROJECT_SOURCE_DIR}/tests/check_exports.cmake")
+                        -P "${PROJECT_SOURCE_DIR}/tests/module/check_exports.cmake")
             set_tests_properties(r_package_exports PROPERTIES FIXTURES_REQUIRED r_package_installed)
         endif()
 
@@ -68,7 +68,7 @@ if(QUENORIL_RSCRIPT)
             COMMAND "${CMAKE_COMMAND}" -DPROGRAM=${QUENORIL_RSCRIPT}
                     "-DARGS=${_examples}/r/package_example.R" -DEXIT=0
                     "-DEXPECT=\n\\[1,\\] +-0\\.127 +0\\.1593 +-0\\.628 +-0\\.280\n"
-                    -P "${PROJECT_SOURCE_DIR}/tests/check_example.cmake"
+                    -P "${PROJECT_SOURCE_DIR}/tests/cmake/check_output.cmake"
             WORKING_DIRECTORY "${_packages_bin}")
         set_tests_properties(r_package_example PROPERTIES
             FIXTURES_REQUIRED r_package_installed ENVIRONMENT "R_LIBS=${_r_work}/library")
@@ -106,7 +106,7 @@ if(QUENORIL_PYTHON)
             COMMAND "${CMAKE_COMMAND}" -DPROGRAM=${_venv_python}
                     "-DARGS=${_examples}/python/package_example.py" -DEXIT=0
                     "-DEXPECT=^\\[\\[-0\\.44999999999999996, -0\\.6000000000000001\\], \\[0\\.15, 0\\.2\\]\\]\n$"
-                    -P "${PROJECT_SOURCE_DIR}/tests/check_example.cmake"
+                    -P "${PROJECT_SOURCE_DIR}/tests/cmake/check_output.cmake"
             WORKING_DIRECTORY "${_packages_bin}")
         set_tests_properties(python_package_example PROPERTIES
             FIXTURES_REQUIRED python_package_installed ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")

@@ -1,6 +1,6 @@
 # Runs the example host and checks its exit status and what it printed.
 # cmake [-DEMULATOR=<;-list>] -DPROGRAM=<exe> -DARGS=<;-list> -DEXIT=<0|nonzero> -DEXPECT=<regex>
-#       [-DSTDIN=<file> | -DPIPE=<file>] -P check_example.cmake
+#       [-DSTDIN=<file> | -DPIPE=<file>] -P check_output.cmake
 # EMULATOR runs a cross-built program (Wine for the Windows build). Windows writes text with
 # CR LF line ends; they are read as LF. STDIN redirects standard input from a file; PIPE
 # writes a file into the program's standard input through a pipe. Without either, standard
