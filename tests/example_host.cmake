@@ -1,30 +1,21 @@
 # The example host quenoril_ranks: its built-in sample, a weighted CSV file, and clear one-line
 # errors.
 set(_data "${CMAKE_CURRENT_SOURCE_DIR}/data")
-# quenoril_example_test(name exit expect [STDIN file | PIPE file] args...)
+# quenoril_example_test(<name> <exit> <expect> [<argument>...] [STDIN <file> | PIPE <file>])
 function(quenoril_example_test name exit expect)
-    set(_input "")
-    if(ARGV3 STREQUAL "STDIN" OR ARGV3 STREQUAL "PIPE")
-        set(_input "-D${ARGV3}=${ARGV4}")
-        list(REMOVE_AT ARGN 0 1)
-    endif()
-    add_test(NAME example_${name}
-        COMMAND "${CMAKE_COMMAND}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-                -DPROGRAM=$<TARGET_FILE:quenoril_ranks> "-DARGS=${ARGN}"
-                -DEXIT=${exit} "-DEXPECT=${expect}" ${_input}
-                -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/check_output.cmake")
+    quenoril_add_output_test(example_${name} COMMAND quenoril_ranks ${ARGN}
+                             EXIT ${exit} EXPECT "${expect}")
 endfunction()
 quenoril_example_test(built_in 0 "6 points in 2 dimensions \\(built-in sample\\)")
 # The two-point case: the second row is exactly (0.15, 0.2), from a file, from standard
 # input named by '-' and through a pipe, and with a header row.
-set(_second_row "\n0\\.14999999999999999,0\\.20000000000000001\n$")
-quenoril_example_test(weighted_csv 0 "${_second_row}"
+quenoril_example_test(weighted_csv 0 "${QUENORIL_TWO_POINTS_SECOND_ROW}"
     --weights ${_data}/two_points_weighted.csv)
-quenoril_example_test(stdin_dash 0 "\\(standard input\\)\n.*${_second_row}"
-    STDIN ${_data}/two_points_weighted.csv --weights -)
-quenoril_example_test(stdin_pipe 0 "\\(standard input\\)\n.*${_second_row}"
-    PIPE ${_data}/two_points_weighted.csv --weights)
-quenoril_example_test(header 0 "2 points in 2 dimensions.*${_second_row}"
+quenoril_example_test(stdin_dash 0 "\\(standard input\\)\n.*${QUENORIL_TWO_POINTS_SECOND_ROW}"
+    --weights - STDIN ${_data}/two_points_weighted.csv)
+quenoril_example_test(stdin_pipe 0 "\\(standard input\\)\n.*${QUENORIL_TWO_POINTS_SECOND_ROW}"
+    --weights PIPE ${_data}/two_points_weighted.csv)
+quenoril_example_test(header 0 "2 points in 2 dimensions.*${QUENORIL_TWO_POINTS_SECOND_ROW}"
     --weights --header ${_data}/two_points_header.csv)
 quenoril_example_test(header_missing nonzero "two_points_header\\.csv:1: field 1 is not a number"
     --weights ${_data}/two_points_header.csv)

@@ -3,6 +3,8 @@
 # build's fast-math flags, the floating-point control register, leaks over many loads, and the
 # row-range module. The scripts these tests run are in tests/module/.
 
+quenoril_module_argument(_module Quenoril)
+
 # A C host whose heap refuses every allocation while the module runs (see the program). The
 # sanitizers bring allocators of their own, which the program's cannot replace.
 if(QUENORIL_SANITIZERS)
@@ -19,24 +21,12 @@ else()
     endif()
     quenoril_target_defaults(quenoril_refused_memory_host)
     add_dependencies(quenoril_refused_memory_host Quenoril)
-    if(WIN32)
-        set(_module "$<TARGET_FILE_NAME:Quenoril>")  # found beside the program
-    else()
-        set(_module "$<TARGET_FILE:Quenoril>")
-    endif()
     add_test(NAME refused_memory COMMAND quenoril_refused_memory_host "${_module}")
 endif()
 
 quenoril_add_test_program(quenoril_loader_test loader_test.cpp)
 target_link_libraries(quenoril_loader_test PRIVATE ${CMAKE_DL_LIBS})
 target_include_directories(quenoril_loader_test PRIVATE "${PROJECT_SOURCE_DIR}/include")
-if(WIN32)
-    # By file name alone: the loader finds the DLL in the program's own folder, as it does for
-    # a Windows host.
-    set(_module "$<TARGET_FILE_NAME:Quenoril>")
-else()
-    set(_module "$<TARGET_FILE:Quenoril>")
-endif()
 target_compile_definitions(quenoril_loader_test PRIVATE "QUENORIL_MODULE_PATH=\"${_module}\"")
 add_dependencies(quenoril_loader_test Quenoril)
 add_test(NAME loader COMMAND quenoril_loader_test)
@@ -109,11 +99,7 @@ endif()
 quenoril_add_test_program(quenoril_rows_module_test rows_module_test.cpp)
 target_link_libraries(quenoril_rows_module_test PRIVATE ${CMAKE_DL_LIBS})
 target_include_directories(quenoril_rows_module_test PRIVATE "${PROJECT_SOURCE_DIR}/include")
-if(WIN32)
-    set(_rows_module "$<TARGET_FILE_NAME:QuenorilRows>")
-else()
-    set(_rows_module "$<TARGET_FILE:QuenorilRows>")
-endif()
+quenoril_module_argument(_rows_module QuenorilRows)
 target_compile_definitions(quenoril_rows_module_test PRIVATE
     "QUENORIL_ROWS_MODULE_PATH=\"${_rows_module}\"" "QUENORIL_MODULE_PATH=\"${_module}\"")
 add_dependencies(quenoril_rows_module_test QuenorilRows Quenoril)

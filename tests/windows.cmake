@@ -97,11 +97,8 @@ add_test(NAME vector_moves
 # ---- The README's Windows snippet -----------------------------------------------------------
 # It loads Quenoril.dll by file name from its own folder and prints the two-point ranks.
 if(TARGET quenoril_load_at_run_time_windows)
-    add_test(NAME example_load_at_run_time_windows
-        COMMAND "${CMAKE_COMMAND}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-                -DPROGRAM=$<TARGET_FILE:quenoril_load_at_run_time_windows> -DEXIT=0
-                "-DEXPECT=^-0\\.44999999999999996 -0\\.60000000000000009\n0\\.14999999999999999 0\\.20000000000000001\n$"
-                -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/check_output.cmake")
+    quenoril_add_output_test(example_load_at_run_time_windows
+        COMMAND quenoril_load_at_run_time_windows EXPECT "${QUENORIL_TWO_POINTS_C}")
 endif()
 
 # ---- The same bits as the native build ----------------------------------------------------

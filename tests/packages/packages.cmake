@@ -64,11 +64,9 @@ if(QUENORIL_RSCRIPT)
             ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_LIBRARY=${_module}")
 
         # The README's R snippet, with the installed package, from the build tree.
-        add_test(NAME r_package_example
-            COMMAND "${CMAKE_COMMAND}" -DPROGRAM=${QUENORIL_RSCRIPT}
-                    "-DARGS=${_examples}/r/package_example.R" -DEXIT=0
-                    "-DEXPECT=\n\\[1,\\] +-0\\.127 +0\\.1593 +-0\\.628 +-0\\.280\n"
-                    -P "${PROJECT_SOURCE_DIR}/tests/cmake/check_output.cmake"
+        quenoril_add_output_test(r_package_example
+            COMMAND "${QUENORIL_RSCRIPT}" "${_examples}/r/package_example.R"
+            EXPECT "\n\\[1,\\] +-0\\.127 +0\\.1593 +-0\\.628 +-0\\.280\n"
             WORKING_DIRECTORY "${_packages_bin}")
         set_tests_properties(r_package_example PROPERTIES
             FIXTURES_REQUIRED r_package_installed ENVIRONMENT "R_LIBS=${_r_work}/library")
@@ -102,12 +100,9 @@ if(QUENORIL_PYTHON)
                     "${PROJECT_SOURCE_DIR}/python/tests"
             WORKING_DIRECTORY "${_packages_bin}")
         # The README's Python snippet, with the installed package, from the build tree.
-        add_test(NAME python_package_example
-            COMMAND "${CMAKE_COMMAND}" -DPROGRAM=${_venv_python}
-                    "-DARGS=${_examples}/python/package_example.py" -DEXIT=0
-                    "-DEXPECT=^\\[\\[-0\\.44999999999999996, -0\\.6000000000000001\\], \\[0\\.15, 0\\.2\\]\\]\n$"
-                    -P "${PROJECT_SOURCE_DIR}/tests/cmake/check_output.cmake"
-            WORKING_DIRECTORY "${_packages_bin}")
+        quenoril_add_output_test(python_package_example
+            COMMAND "${_venv_python}" "${_examples}/python/package_example.py"
+            EXPECT "${QUENORIL_TWO_POINTS_PYTHON}" WORKING_DIRECTORY "${_packages_bin}")
         set_tests_properties(python_package_example PROPERTIES
             FIXTURES_REQUIRED python_package_installed ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
         set_tests_properties(python_package_install PROPERTIES
