@@ -3,7 +3,7 @@
 # Haswell without XSAVE reports AVX2 in CPUID while the OS side (OSXSAVE, XCR0) is missing, so
 # it must get the SSE2 path.
 find_program(QEMU_X86_64 qemu-x86_64)
-if(QEMU_X86_64 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT CMAKE_CROSSCOMPILING
+if(QEMU_X86_64 AND QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING
    AND NOT QUENORIL_SANITIZERS)
     # cpu=expected path=how much of the differential test (the floating-point environments
     # matter where the FMA path may or may not be taken; elsewhere the tail sweep suffices).

@@ -13,7 +13,7 @@ function(quenoril_add_kernel_test name source)
 endfunction()
 
 quenoril_add_kernel_test(kernel kernel_test.cpp)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+if(QUENORIL_ARCH STREQUAL "aarch64")
     # Every AArch64 CPU has Advanced SIMD: the two-lane NEON path must be the one taken.
     set_tests_properties(kernel PROPERTIES ENVIRONMENT "QUENORIL_EXPECT_PATH=neon")
 endif()

@@ -33,9 +33,9 @@ add_test(NAME loader COMMAND quenoril_loader_test)
 
 # On a cross build the target's nm reads the table, and its readelf shows that the module
 # was built for the target's machine (the ELF header's name for it).
-if(NOT WIN32)  # the DLL's export and import tables: windows.cmake
+if(QUENORIL_ELF)  # the DLL's export and import tables: windows.cmake
     set(_elf_machine "")
-    if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    if(CMAKE_CROSSCOMPILING AND QUENORIL_ARCH STREQUAL "aarch64")
         set(_elf_machine AArch64)
     endif()
     add_test(NAME exports
@@ -51,7 +51,7 @@ endif()
 # What loading the module brings into a host: the shared libraries it needs, thread-local
 # storage, and initialisers of its own (compared with a module without code of its own, linked
 # the same way). Sanitizer builds add their runtimes and initialisers, so only plain builds check.
-if(NOT WIN32 AND NOT QUENORIL_SANITIZERS)
+if(QUENORIL_ELF AND NOT QUENORIL_SANITIZERS)
     add_library(quenoril_empty_module MODULE empty_module.c)
     quenoril_target_defaults(quenoril_empty_module)
     foreach(check IN ITEMS needed initialisers)
@@ -67,13 +67,13 @@ endif()
 # host that watches its floating-point control register and checks the golden vectors through
 # it (module/check_parent_fast_math.cmake). The sanitizer presets add nothing to what the
 # plain builds show here.
-if(NOT QUENORIL_SANITIZERS AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|aarch64|arm64)$")
+if(NOT QUENORIL_SANITIZERS AND QUENORIL_ARCH MATCHES "^(x86_64|aarch64)$")
     add_executable(quenoril_fp_control_host fp_control_host.c)
     target_include_directories(quenoril_fp_control_host PRIVATE "${PROJECT_SOURCE_DIR}/include")
     target_link_libraries(quenoril_fp_control_host PRIVATE ${CMAKE_DL_LIBS})
     quenoril_target_defaults(quenoril_fp_control_host)
     set(_elf_checks "")
-    if(NOT WIN32)
+    if(QUENORIL_ELF)
         set(_elf_checks "-DREADELF=${CMAKE_READELF}" "-DNM=${CMAKE_NM}"
                         "-DBASELINE=$<TARGET_FILE:quenoril_empty_module>")
     endif()

@@ -59,7 +59,7 @@ if(QUENORIL_RSCRIPT)
 
         # The package's DLL exports the library's routines and R's entry point, nothing else
         # (read from its ELF dynamic symbol table).
-        if(CMAKE_NM AND CMAKE_SYSTEM_NAME MATCHES "Linux|FreeBSD|NetBSD|OpenBSD")
+        if(CMAKE_NM AND QUENORIL_ELF)
             add_test(NAME r_package_exports
                 COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM}
                         "-DMODULE=${_r_work}/library/quenoril/libs/quenoril.so"
