@@ -11,8 +11,7 @@ if(QUENORIL_SANITIZERS)
     message(STATUS "refused_memory skipped: the sanitizers' allocators cannot be replaced")
 else()
     add_executable(quenoril_refused_memory_host refused_memory_host.c)
-    target_include_directories(quenoril_refused_memory_host PRIVATE "${PROJECT_SOURCE_DIR}/include")
-    target_link_libraries(quenoril_refused_memory_host PRIVATE ${CMAKE_DL_LIBS})
+    quenoril_loads_modules(quenoril_refused_memory_host Quenoril)
     if(NOT WIN32)
         target_link_libraries(quenoril_refused_memory_host PRIVATE m)
         # Its malloc and the others go into the dynamic symbol table, where the loader binds
@@ -20,15 +19,12 @@ else()
         set_target_properties(quenoril_refused_memory_host PROPERTIES ENABLE_EXPORTS ON)
     endif()
     quenoril_target_defaults(quenoril_refused_memory_host)
-    add_dependencies(quenoril_refused_memory_host Quenoril)
     add_test(NAME refused_memory COMMAND quenoril_refused_memory_host "${_module}")
 endif()
 
 quenoril_add_test_program(quenoril_loader_test loader_test.cpp)
-target_link_libraries(quenoril_loader_test PRIVATE ${CMAKE_DL_LIBS})
-target_include_directories(quenoril_loader_test PRIVATE "${PROJECT_SOURCE_DIR}/include")
+quenoril_loads_modules(quenoril_loader_test Quenoril)
 target_compile_definitions(quenoril_loader_test PRIVATE "QUENORIL_MODULE_PATH=\"${_module}\"")
-add_dependencies(quenoril_loader_test Quenoril)
 add_test(NAME loader COMMAND quenoril_loader_test)
 
 # On a cross build the target's nm reads the table, and its readelf shows that the module
@@ -69,8 +65,7 @@ endif()
 # plain builds show here.
 if(NOT QUENORIL_SANITIZERS AND QUENORIL_ARCH MATCHES "^(x86_64|aarch64)$")
     add_executable(quenoril_fp_control_host fp_control_host.c)
-    target_include_directories(quenoril_fp_control_host PRIVATE "${PROJECT_SOURCE_DIR}/include")
-    target_link_libraries(quenoril_fp_control_host PRIVATE ${CMAKE_DL_LIBS})
+    quenoril_loads_modules(quenoril_fp_control_host Quenoril)
     quenoril_target_defaults(quenoril_fp_control_host)
     set(_elf_checks "")
     if(QUENORIL_ELF)
@@ -97,12 +92,10 @@ endif()
 # A host's view of the row-range module: loaded by file name beside the wtdr_ module, spans
 # against whole calls, and threads of one process ranking disjoint spans at once.
 quenoril_add_test_program(quenoril_rows_module_test rows_module_test.cpp)
-target_link_libraries(quenoril_rows_module_test PRIVATE ${CMAKE_DL_LIBS})
-target_include_directories(quenoril_rows_module_test PRIVATE "${PROJECT_SOURCE_DIR}/include")
+quenoril_loads_modules(quenoril_rows_module_test QuenorilRows Quenoril)
 quenoril_module_argument(_rows_module QuenorilRows)
 target_compile_definitions(quenoril_rows_module_test PRIVATE
     "QUENORIL_ROWS_MODULE_PATH=\"${_rows_module}\"" "QUENORIL_MODULE_PATH=\"${_module}\"")
-add_dependencies(quenoril_rows_module_test QuenorilRows Quenoril)
 add_test(NAME rows_module COMMAND quenoril_rows_module_test)
 
 # Leak check of a host that loads, calls and unloads the module many times. The sanitizer
