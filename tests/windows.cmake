@@ -48,7 +48,9 @@ if(EXISTS /proc/cpuinfo)
     endif()
 endif()
 
-# Run at the end of this directory, so that it reaches every test, wherever it was added.
+# Run at the end of this directory, so that it reaches every test that the included files
+# added. (The hosts/ subdirectory adds only readme_snippets on a cross build, a script that
+# starts no Windows program.)
 function(quenoril_run_tests_under_wine)
     get_property(tests DIRECTORY PROPERTY TESTS)
     foreach(test IN LISTS tests)
