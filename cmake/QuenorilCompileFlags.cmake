@@ -1,12 +1,23 @@
 # Compile options that every Quenoril target carries.
 #
+# Supported compilers: GCC and Clang, on Linux for x86-64 and AArch64 (native or cross), and
+# MinGW-w64 GCC for the 64-bit Windows DLL. The kernel is written with GCC's builtins and
+# attributes (src/paths/generic_ranks.hpp) and the options below are spelled as GCC and Clang
+# take them; a compiler that does not take them would build the library without the options
+# that make it exact (Intel's icx, for one, defaults to fast floating point), so configuring
+# with one stops here. AppleClang takes the same options; macOS builds are not tested.
+#
 # quenoril_exact_fp: the arithmetic must be exactly the written sequence of rounded binary64
 # operations. The options sit on the targets (after any CMAKE_<LANG>_FLAGS a caller passes),
 # so no fast-math or contraction option in a caller's flags can reach the kernel:
 #   -fno-fast-math       undoes every fast-math sub-option a caller may have set
 #   -ffp-contract=off    no multiply-add fused by the compiler
 #   -frounding-math      no transformation that assumes round-to-nearest: results follow the
-#                        caller's rounding mode
+#                        caller's rounding mode. g++ 12 with this option was seen to lay out a
+#                        static table holding a subnormal double constant wrongly, shifting
+#                        every later member by eight bytes: a table of doubles that may hold
+#                        a subnormal gives its members as bit patterns (as the special values
+#                        in tests/golden/write_golden_vectors.cpp are given)
 # The link line needs the same care: given a fast-math option (in CMAKE_<LANG>_FLAGS, which
 # CMake puts on the link line too, or in CMAKE_SHARED_LINKER_FLAGS), GCC and Clang link start-up
 # code into the module that sets flush-to-zero and denormals-are-zero (MXCSR, FPCR) for the
@@ -14,30 +25,39 @@
 # each option that brings it in is cancelled later on the line: the fast-math option by
 # -fno-fast-math, the unsafe-optimisations one by -fno-unsafe-math-optimizations, and the
 # fastest optimisation level by a later -O (here the configuration's own level).
-# tests/check_parent_fast_math.cmake builds the module with such a parent's flags.
+# tests/module/check_parent_fast_math.cmake builds the module with such a parent's flags.
 # quenoril_warnings: -Wall -Wextra, optionally as errors.
 # quenoril_platform: what a platform needs on every target; on MinGW-w64 see below.
 include_guard(GLOBAL)
 
+foreach(_quenoril_lang IN ITEMS C CXX)
+    if(NOT CMAKE_${_quenoril_lang}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$"
+       OR CMAKE_${_quenoril_lang}_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+        set(_quenoril_front_end "")
+        if(CMAKE_${_quenoril_lang}_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+            set(_quenoril_front_end ", with MSVC's command line")
+        endif()
+        message(FATAL_ERROR
+            "the ${_quenoril_lang} compiler ${CMAKE_${_quenoril_lang}_COMPILER} "
+            "(${CMAKE_${_quenoril_lang}_COMPILER_ID} "
+            "${CMAKE_${_quenoril_lang}_COMPILER_VERSION}${_quenoril_front_end}) is not "
+            "supported: Quenoril builds "
+            "with GCC or Clang (Linux x86-64 and AArch64) and with MinGW-w64 GCC (Windows), "
+            "whose options keep its arithmetic exact (cmake/QuenorilCompileFlags.cmake)")
+    endif()
+endforeach()
+
 add_library(quenoril_exact_fp INTERFACE)
-target_compile_options(quenoril_exact_fp INTERFACE
-    "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>:-fno-fast-math;-ffp-contract=off;-frounding-math>"
-    "$<$<COMPILE_LANG_AND_ID:C,GNU,Clang,AppleClang>:-fno-fast-math;-ffp-contract=off;-frounding-math>"
-    "$<$<COMPILE_LANG_AND_ID:CXX,MSVC>:/fp:strict>"
-    "$<$<COMPILE_LANG_AND_ID:C,MSVC>:/fp:strict>")
+target_compile_options(quenoril_exact_fp INTERFACE -fno-fast-math -ffp-contract=off -frounding-math)
 set(_quenoril_link_level
     "$<$<CONFIG:Debug>:-O0>$<$<CONFIG:Release>:-O3>$<$<CONFIG:RelWithDebInfo>:-O2>$<$<CONFIG:MinSizeRel>:-Os>$<$<STREQUAL:$<CONFIG>,>:-O0>")
 target_link_options(quenoril_exact_fp INTERFACE
-    "$<$<LINK_LANG_AND_ID:CXX,GNU,Clang,AppleClang>:-fno-fast-math;-fno-unsafe-math-optimizations;${_quenoril_link_level}>"
-    "$<$<LINK_LANG_AND_ID:C,GNU,Clang,AppleClang>:-fno-fast-math;-fno-unsafe-math-optimizations;${_quenoril_link_level}>")
+    -fno-fast-math -fno-unsafe-math-optimizations "${_quenoril_link_level}")
 
 option(QUENORIL_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 add_library(quenoril_warnings INTERFACE)
 target_compile_options(quenoril_warnings INTERFACE
-    "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>:-Wall;-Wextra>"
-    "$<$<COMPILE_LANG_AND_ID:C,GNU,Clang,AppleClang>:-Wall;-Wextra>"
-    "$<$<AND:$<BOOL:${QUENORIL_WARNINGS_AS_ERRORS}>,$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>>:-Werror>"
-    "$<$<AND:$<BOOL:${QUENORIL_WARNINGS_AS_ERRORS}>,$<COMPILE_LANG_AND_ID:C,GNU,Clang,AppleClang>>:-Werror>")
+    -Wall -Wextra "$<$<BOOL:${QUENORIL_WARNINGS_AS_ERRORS}>:-Werror>")
 
 # Sanitizers, chosen by the presets: a ;-list such as "address;undefined" or "thread".
 set(QUENORIL_SANITIZERS "" CACHE STRING "Sanitizers to build every target with")
@@ -55,9 +75,10 @@ endif()
 #       like) can fault. The assembler writes every aligned vector move as the unaligned one,
 #       which is as fast on aligned data. (Debian's MinGW-w64 GCC already emits unaligned
 #       moves itself; the option makes that hold for any GCC and for inline assembly.)
-#       tests/check_vector_moves.cmake checks the binaries.
+#       tests/windows/check_vector_moves.cmake checks the binaries; the R package's
+#       tools/configure.R gives its Windows objects the same option.
 #   -static   libgcc, libstdc++ and winpthread are linked in, so the module and the programs
-#       need only Windows system DLLs (tests/check_pe_tables.cmake checks the imports).
+#       need only Windows system DLLs (tests/windows/check_pe_tables.cmake checks the imports).
 add_library(quenoril_platform INTERFACE)
 if(MINGW)
     include(CheckCXXSourceCompiles)
@@ -78,10 +99,11 @@ endif()
 # from the heap, which may be refusing). No exceptions and no RTTI, so that neither the
 # personality routine nor type information is referenced; the working storage comes from
 # malloc. On ELF the module links the C++ and GCC runtime libraries only as needed, which is
-# not at all: it needs the C library and the maths library alone (tests/check_elf_module.cmake).
+# not at all: it needs the C library and the maths library alone
+# (tests/module/check_elf_module.cmake).
 add_library(quenoril_no_cxx_runtime INTERFACE)
 target_compile_options(quenoril_no_cxx_runtime INTERFACE
-    "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>:-fno-exceptions;-fno-rtti>")
+    "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>")
 
 # quenoril_code_alignment, for the kernel: its pair loops run a few dozen instructions per
 # iteration, and how they fall across the CPU's 32- and 64-byte fetch blocks depends on where
@@ -92,8 +114,7 @@ target_compile_options(quenoril_no_cxx_runtime INTERFACE
 # 32-byte boundaries put every loop at the start of a fetch block. It changes no instruction,
 # only the padding between them.
 add_library(quenoril_code_alignment INTERFACE)
-target_compile_options(quenoril_code_alignment INTERFACE
-    "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>:-falign-functions=64;-falign-loops=32>")
+target_compile_options(quenoril_code_alignment INTERFACE -falign-functions=64 -falign-loops=32)
 
 # One call gives a target all of them.
 function(quenoril_target_defaults target)

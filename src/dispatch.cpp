@@ -23,14 +23,14 @@ std::size_t vector_workspace(std::size_t p) noexcept {
     return p <= max_register_coordinates ? 0 : vector_workspace_doubles(p);
 }
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
 bool has_avx2(const CpuFeatures& cpu) noexcept { return cpu.avx2; }
 bool has_avx2_fma(const CpuFeatures& cpu) noexcept { return cpu.fma; }
 #endif
 
 // Fastest first. The first that every CPU runs is the baseline path.
 constexpr RankPath all_paths[] = {
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
     {"avx2_fma", has_avx2_fma, avx2_fma_ranks, vector_workspace},
     {"avx2", has_avx2, avx2_ranks, vector_workspace},
     {"sse2", always, sse2_ranks, vector_workspace},

@@ -25,7 +25,7 @@
 #include <dlfcn.h>
 #endif
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
 #include <xmmintrin.h>
 #define CONTROL_NAME "MXCSR"
 /* Everything but the six sticky exception flags (bits 0 to 5); the default masks every

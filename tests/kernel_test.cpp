@@ -115,7 +115,7 @@ TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
     // Small or not, overlapping storage keeps the sequential loop.
     EXPECT_EQ(&detail::choose_path(x.data(), w.data(), 2, 1, x.data()), &detail::sequential_path());
     EXPECT_TRUE(detail::baseline_path().supported());
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
     EXPECT_STREQ(detail::baseline_path().name, "sse2");
 #elif defined(__aarch64__)
     EXPECT_STREQ(detail::baseline_path().name, "neon");

@@ -14,7 +14,7 @@
 namespace quenoril::test {
 namespace {
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
 
 class FmaQuotients : public ::testing::Test {
 protected:

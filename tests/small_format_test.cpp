@@ -171,7 +171,7 @@ TEST(SmallFormats, Binary64PairWithAnInexactRemainder) {
     EXPECT_FALSE(representable(53, remainder.m));
     EXPECT_FALSE(same_bits(q0, a / b)) << "the first quotient is already right";
     double q = 0.0;
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
     if (!detail::cpu_features().fma) GTEST_SKIP() << "this CPU has no FMA";
     detail::avx2_fma_quotients(&a, &b, &q, 1);
 #elif defined(__aarch64__)

@@ -1,20 +1,11 @@
 # The Windows build's tests, included from tests/CMakeLists.txt when cross-compiling for
-# Windows: GoogleTest built for the target, one throw-away Wine prefix that every test shares,
-# and the checks of the built DLL. Every test program runs under Wine through
-# CMAKE_CROSSCOMPILING_EMULATOR (set by cmake/toolchains/mingw-w64-x86_64.cmake).
-if(CMAKE_VERSION VERSION_LESS 3.22)
-    message(FATAL_ERROR "the Windows tests need CMake 3.22 or later (ENVIRONMENT_MODIFICATION)")
-endif()
+# Windows: one throw-away Wine prefix that every test shares, and the checks of the built DLL.
+# Every test program runs under Wine through CMAKE_CROSSCOMPILING_EMULATOR (set by
+# cmake/toolchains/mingw-w64-x86_64.cmake). The scripts these tests run are in tests/windows/.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     message(FATAL_ERROR "the Windows tests run under Wine, which was not found: install it "
                         "(Debian: wine wine64) or configure with -DQUENORIL_BUILD_TESTS=OFF")
 endif()
-
-# GoogleTest from its sources: the packaged binaries are Linux libraries.
-set(gtest_disable_pthreads ON)  # Win32 locks and thread-local storage inside GoogleTest
-include(googletest_from_source.cmake)
-target_compile_options(gtest PRIVATE $<TARGET_PROPERTY:quenoril_platform,INTERFACE_COMPILE_OPTIONS>)
-target_compile_options(gtest_main PRIVATE $<TARGET_PROPERTY:quenoril_platform,INTERFACE_COMPILE_OPTIONS>)
 
 # ---- Wine -------------------------------------------------------------------------------
 # A prefix of its own inside the build tree, headless, with no prompt to install Mono or
@@ -36,7 +27,7 @@ foreach(action setup cleanup)
     add_test(NAME wine_prefix_${action}
         COMMAND "${CMAKE_COMMAND}" "-DWINE=${CMAKE_CROSSCOMPILING_EMULATOR}"
                 "-DWINESERVER=${QUENORIL_WINESERVER}" -DACTION=${action}
-                -P "${CMAKE_CURRENT_SOURCE_DIR}/wine_prefix.cmake")
+                -P "${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_prefix.cmake")
 endforeach()
 set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 600)
 set_tests_properties(wine_prefix_cleanup PROPERTIES FIXTURES_CLEANUP wine_prefix)
@@ -57,7 +48,9 @@ if(EXISTS /proc/cpuinfo)
     endif()
 endif()
 
-# Run at the end of this directory, so that it reaches every test, wherever it was added.
+# Run at the end of this directory, so that it reaches every test that the included files
+# added. (The hosts/ subdirectory adds only readme_snippets on a cross build, a script that
+# starts no Windows program.)
 function(quenoril_run_tests_under_wine)
     get_property(tests DIRECTORY PROPERTY TESTS)
     foreach(test IN LISTS tests)
@@ -84,11 +77,11 @@ endif()
 add_test(NAME pe_tables
     COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DMODULE=$<TARGET_FILE:Quenoril>
             -DMODULE_NAME=Quenoril.dll -DEXPORTS=wtdr_
-            -P "${CMAKE_CURRENT_SOURCE_DIR}/check_pe_tables.cmake")
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/windows/check_pe_tables.cmake")
 add_test(NAME rows_pe_tables
     COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DMODULE=$<TARGET_FILE:QuenorilRows>
             -DMODULE_NAME=QuenorilRows.dll -DEXPORTS=wtdr_rows_
-            -P "${CMAKE_CURRENT_SOURCE_DIR}/check_pe_tables.cmake")
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/windows/check_pe_tables.cmake")
 
 # No aligned 256-bit (or 512-bit) move with a memory operand in the binaries that carry the
 # AVX2 path. The probe holds such moves in assembly: compiled with the options every target
@@ -101,16 +94,13 @@ add_test(NAME vector_moves
             "-DHAS_YMM=$<TARGET_FILE:Quenoril>;$<TARGET_FILE:QuenorilRows>;$<TARGET_FILE:quenoril_kernel_test>;$<TARGET_FILE:quenoril_alloc_failure_test>"
             "-DCLEAN=$<TARGET_FILE:quenoril_vector_move_probe>"
             "-DFLAGGED=$<TARGET_FILE:quenoril_vector_move_probe_unaligned_off>"
-            -P "${CMAKE_CURRENT_SOURCE_DIR}/check_vector_moves.cmake")
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/windows/check_vector_moves.cmake")
 
 # ---- The README's Windows snippet -----------------------------------------------------------
 # It loads Quenoril.dll by file name from its own folder and prints the two-point ranks.
 if(TARGET quenoril_load_at_run_time_windows)
-    add_test(NAME example_load_at_run_time_windows
-        COMMAND "${CMAKE_COMMAND}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-                -DPROGRAM=$<TARGET_FILE:quenoril_load_at_run_time_windows> -DEXIT=0
-                "-DEXPECT=^-0\\.44999999999999996 -0\\.60000000000000009\n0\\.14999999999999999 0\\.20000000000000001\n$"
-                -P "${CMAKE_CURRENT_SOURCE_DIR}/check_example.cmake")
+    quenoril_add_output_test(example_load_at_run_time_windows
+        COMMAND quenoril_load_at_run_time_windows EXPECT "${QUENORIL_TWO_POINTS_C}")
 endif()
 
 # ---- The same bits as the native build ----------------------------------------------------
@@ -123,6 +113,6 @@ if(QUENORIL_BUILD_EXAMPLES AND QUENORIL_NATIVE_EXAMPLE)
         COMMAND "${CMAKE_COMMAND}" "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                 -DPROGRAM=$<TARGET_FILE:quenoril_ranks> "-DNATIVE=${QUENORIL_NATIVE_EXAMPLE}"
                 "-DDATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
-                -P "${CMAKE_CURRENT_SOURCE_DIR}/compare_with_native.cmake")
+                -P "${CMAKE_CURRENT_SOURCE_DIR}/windows/compare_with_native.cmake")
     set_tests_properties(example_matches_native PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
 endif()

@@ -67,8 +67,7 @@ library_units <- function(arch, windows) {
     # The pair loops' speed depends on where they fall across the CPU's fetch blocks; aligned
     # functions and loop heads make it the same wherever the linker places each unit.
     options <- trimws(paste(options, code_alignment))
-    # MinGW-w64 GCC assumes a 16-byte aligned stack; every aligned vector move is written as
-    # the unaligned one so that a 256-bit spill cannot fault.
+    # Why Windows objects need it: see cmake/QuenorilCompileFlags.cmake (quenoril_platform).
     if (windows) options <- trimws(paste(options, "-Wa,-muse-unaligned-vector-move"))
     data.frame(source = file.path("library", sources[keep]),
                object = file.path("library", sub("[.]cpp$", ".o", sources[keep])),

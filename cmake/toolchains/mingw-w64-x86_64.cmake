@@ -23,7 +23,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # CTest runs every Windows program through Wine. The tests give it a prefix of its own inside
-# the build tree and keep it headless (tests/CMakeLists.txt).
+# the build tree and keep it headless (tests/windows.cmake).
 find_program(QUENORIL_WINE NAMES wine wine64 PATHS /usr/lib/wine)
 if(QUENORIL_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR "${QUENORIL_WINE}")

@@ -10,7 +10,7 @@ namespace quenoril::detail {
 
 void sequential_ranks(const RankProblem& problem) noexcept;
 void portable_ranks(const RankProblem& problem) noexcept;
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
 void sse2_ranks(const RankProblem& problem) noexcept;
 void avx2_ranks(const RankProblem& problem) noexcept;
 void avx2_fma_ranks(const RankProblem& problem) noexcept;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
 
@@ -49,7 +49,7 @@ bool has_two_distinct_values(const double* x, std::size_t n) noexcept {
 }  // namespace
 
 bool rounds_to_nearest_without_flushing() noexcept {
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
     // Rounding control (bits 13-14) to nearest, FTZ (bit 15) and DAZ (bit 6) clear.
     return (_mm_getcsr() & 0xE040u) == 0;
 #elif defined(__aarch64__)

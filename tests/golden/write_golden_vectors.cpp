@@ -33,9 +33,7 @@ constexpr std::int32_t sweep_points = 40;
 
 // Special values, put into an ordinary sample of 11 points in 3 coordinates at point 0 (in a
 // whole block on the two-lane paths), 7 (a single vector) and 10 (a single lane). They are
-// given as bit patterns: g++ 12 with -frounding-math (which every target here carries) was
-// seen to lay out a static table holding a subnormal double constant wrongly, shifting every
-// later member by eight bytes.
+// given as bit patterns: see -frounding-math in cmake/QuenorilCompileFlags.cmake.
 struct Special {
     const char* name;
     std::uint64_t bits;

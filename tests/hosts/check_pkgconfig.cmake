@@ -3,24 +3,21 @@
 # cmake -DPKG_CONFIG=<pkg-config> -DPREFIX=<installed tree> -DLIBDIR=<libdir under it>
 #       -DVERSION=<version> -DSOURCE=<main.c> -DBINARY=<dir> -DC_COMPILER=<cc>
 #       -DC_FLAGS=<flags> -DEXPECT=<regex> -P check_pkgconfig.cmake
-function(run what)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
-                    ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${what} failed (${status}):\n${out}${err}")
-    endif()
-    set(output "${out}" PARENT_SCOPE)
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run.cmake")
+# pkg-config <option> quenoril, without the line end.
+function(pkg_config option variable)
+    quenoril_run(output "pkg-config ${option}" COMMAND "${PKG_CONFIG}" ${option} quenoril)
+    string(STRIP "${output}" output)
+    set(${variable} "${output}" PARENT_SCOPE)
 endfunction()
 
 set(ENV{PKG_CONFIG_PATH} "${PREFIX}/${LIBDIR}/pkgconfig")
-run("pkg-config --modversion" "${PKG_CONFIG}" --modversion quenoril)
-if(NOT output STREQUAL VERSION)
-    message(FATAL_ERROR "pkg-config says version '${output}', the project is ${VERSION}")
+pkg_config(--modversion pc_version)
+if(NOT pc_version STREQUAL VERSION)
+    message(FATAL_ERROR "pkg-config says version '${pc_version}', the project is ${VERSION}")
 endif()
-run("pkg-config --cflags" "${PKG_CONFIG}" --cflags quenoril)
-set(pc_cflags "${output}")
-run("pkg-config --libs" "${PKG_CONFIG}" --libs quenoril)
-set(pc_libs "${output}")
+pkg_config(--cflags pc_cflags)
+pkg_config(--libs pc_libs)
 if(NOT pc_cflags STREQUAL "-I${PREFIX}/include" OR
    NOT pc_libs STREQUAL "-L${PREFIX}/${LIBDIR} -lQuenoril")
     message(FATAL_ERROR "pkg-config gives '${pc_cflags}' and '${pc_libs}' for the tree in ${PREFIX}")
@@ -30,11 +27,8 @@ file(REMOVE_RECURSE "${BINARY}")
 file(MAKE_DIRECTORY "${BINARY}")
 separate_arguments(cflags UNIX_COMMAND "${C_FLAGS} ${pc_cflags}")
 separate_arguments(libs UNIX_COMMAND "${pc_libs}")
-run("compiling with pkg-config's flags" "${C_COMPILER}" ${cflags} "${SOURCE}"
-    -o "${BINARY}/ranks" ${libs})
+message(STATUS "pkg-config: ${pc_cflags} ${pc_libs}")
+quenoril_run(output "compiling with pkg-config's flags"
+    COMMAND "${C_COMPILER}" ${cflags} "${SOURCE}" -o "${BINARY}/ranks" ${libs})
 set(ENV{LD_LIBRARY_PATH} "${PREFIX}/${LIBDIR}")
-run("running the consumer" "${BINARY}/ranks")
-if(NOT "${output}\n" MATCHES "${EXPECT}")
-    message(FATAL_ERROR "the consumer printed:\n${output}\nexpected to match: ${EXPECT}")
-endif()
-message(STATUS "pkg-config: ${pc_cflags} ${pc_libs}; the consumer printed:\n${output}")
+quenoril_run_and_compare(PROGRAM "${BINARY}/ranks" EXIT 0 EXPECT "${EXPECT}")

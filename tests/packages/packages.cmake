@@ -6,6 +6,32 @@ set(_packages_dir "${PROJECT_SOURCE_DIR}/tests/packages")
 set(_packages_bin "${CMAKE_CURRENT_BINARY_DIR}/packages")
 
 # --- R: R CMD build, R CMD INSTALL, the package's tests, R CMD check ----------------------
+# quenoril_r_package_step(<test> build|install|check [SETUP <fixture>] [REQUIRES <fixture>]
+#                         [OPTIONS <-Dname=value>...]): one step of r_package.cmake, in _r_work.
+function(quenoril_r_package_step name step)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "" "SETUP;REQUIRES" "OPTIONS")
+    add_test(NAME ${name}
+        COMMAND "${CMAKE_COMMAND}" "-DR=${QUENORIL_R}" "-DSOURCE=${PROJECT_SOURCE_DIR}/R-package"
+                "-DWORK=${_r_work}" -DSTEP=${step} ${arg_OPTIONS}
+                -P "${_packages_dir}/r_package.cmake")
+    if(arg_SETUP)
+        set_tests_properties(${name} PROPERTIES FIXTURES_SETUP ${arg_SETUP})
+    endif()
+    if(arg_REQUIRES)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${arg_REQUIRES})
+    endif()
+endfunction()
+
+# quenoril_r_package_tests(<test> <library> <fixture>): the package's tinytest tests on the copy
+# that the fixture's test installs into <library>.
+function(quenoril_r_package_tests name library fixture)
+    add_test(NAME ${name}
+        COMMAND "${QUENORIL_RSCRIPT}" -e
+                "tinytest::test_package('quenoril', lib.loc = '${library}', color = FALSE)")
+    set_tests_properties(${name} PROPERTIES
+        FIXTURES_REQUIRED ${fixture} ENVIRONMENT "${_r_tests_environment}")
+endfunction()
+
 if(QUENORIL_RSCRIPT)
     get_filename_component(_r_bin "${QUENORIL_RSCRIPT}" DIRECTORY)
     find_program(QUENORIL_R NAMES R PATHS "${_r_bin}" NO_DEFAULT_PATH)
@@ -18,57 +44,43 @@ if(QUENORIL_RSCRIPT)
         quenoril_host_missing("the R package tinytest (Debian: r-cran-tinytest)" "r_package_* tests")
     else()
         set(_r_work "${_packages_bin}/r")
-        foreach(step build install check)
-            add_test(NAME r_package_${step}
-                COMMAND "${CMAKE_COMMAND}" "-DR=${QUENORIL_R}" "-DSOURCE=${PROJECT_SOURCE_DIR}/R-package"
-                        "-DWORK=${_r_work}" -DSTEP=${step}
-                        -P "${_packages_dir}/r_package.cmake")
-        endforeach()
-        add_test(NAME r_package_tests
-            COMMAND "${QUENORIL_RSCRIPT}" -e
-                    "tinytest::test_package('quenoril', lib.loc = '${_r_work}/library', color = FALSE)")
-        set_tests_properties(r_package_build PROPERTIES FIXTURES_SETUP r_package_tarball)
-        set_tests_properties(r_package_install PROPERTIES
-            FIXTURES_REQUIRED r_package_tarball FIXTURES_SETUP r_package_installed)
-        set_tests_properties(r_package_tests PROPERTIES FIXTURES_REQUIRED r_package_installed)
-        # The check runs the package's tests too, with the same files to compare with.
-        set_tests_properties(r_package_check PROPERTIES FIXTURES_REQUIRED r_package_tarball
-                                                        TIMEOUT 600)
-        set_tests_properties(r_package_tests r_package_check PROPERTIES
-            ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_LIBRARY=${_module}")
+        set(_r_tests_environment "QUENORIL_CASES=${_cases};QUENORIL_LIBRARY=${_module}")
+
+        # The tarball, installed into a library of its own, the package's tests there, and
+        # R CMD check of the tarball, which runs the tests too (with the same files to compare
+        # with).
+        quenoril_r_package_step(r_package_build build SETUP r_package_tarball)
+        quenoril_r_package_step(r_package_install install
+            REQUIRES r_package_tarball SETUP r_package_installed)
+        quenoril_r_package_tests(r_package_tests "${_r_work}/library" r_package_installed)
+        quenoril_r_package_step(r_package_check check REQUIRES r_package_tarball)
+        set_tests_properties(r_package_check PROPERTIES
+            TIMEOUT 600 ENVIRONMENT "${_r_tests_environment}")
+
         # The package's DLL exports the library's routines and R's entry point, nothing else
         # (read from its ELF dynamic symbol table).
-        if(CMAKE_NM AND CMAKE_SYSTEM_NAME MATCHES "Linux|FreeBSD|NetBSD|OpenBSD")
+        if(CMAKE_NM AND QUENORIL_ELF)
             add_test(NAME r_package_exports
                 COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM}
                         "-DMODULE=${_r_work}/library/quenoril/libs/quenoril.so"
                         "-DEXPECTED=R_init_quenoril;wtdr_;wtdr_rows_"
-                        -P "${PROJECT_SOURCE_DIR}/tests/check_exports.cmake")
+                        -P "${PROJECT_SOURCE_DIR}/tests/module/check_exports.cmake")
             set_tests_properties(r_package_exports PROPERTIES FIXTURES_REQUIRED r_package_installed)
         endif()
 
         # Built under a user's Makevars that asks for fast-math and contraction everywhere
         # (the link included): the package's options must still win, so the same tests pass.
-        add_test(NAME r_package_install_hostile_flags
-            COMMAND "${CMAKE_COMMAND}" "-DR=${QUENORIL_R}" "-DSOURCE=${PROJECT_SOURCE_DIR}/R-package"
-                    "-DWORK=${_r_work}" -DSTEP=install "-DLIBRARY=${_r_work}/library-hostile-flags"
-                    "-DMAKEVARS=${_packages_dir}/hostile.Makevars"
-                    -P "${_packages_dir}/r_package.cmake")
-        add_test(NAME r_package_tests_hostile_flags
-            COMMAND "${QUENORIL_RSCRIPT}" -e
-                    "tinytest::test_package('quenoril', lib.loc = '${_r_work}/library-hostile-flags', color = FALSE)")
-        set_tests_properties(r_package_install_hostile_flags PROPERTIES
-            FIXTURES_REQUIRED r_package_tarball FIXTURES_SETUP r_package_hostile_flags)
-        set_tests_properties(r_package_tests_hostile_flags PROPERTIES
-            FIXTURES_REQUIRED r_package_hostile_flags
-            ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_LIBRARY=${_module}")
+        set(_r_hostile_library "${_r_work}/library-hostile-flags")
+        quenoril_r_package_step(r_package_install_hostile_flags install
+            REQUIRES r_package_tarball SETUP r_package_hostile_flags
+            OPTIONS "-DLIBRARY=${_r_hostile_library}" "-DMAKEVARS=${_packages_dir}/hostile.Makevars")
+        quenoril_r_package_tests(r_package_tests_hostile_flags "${_r_hostile_library}"
+                                 r_package_hostile_flags)
 
         # The README's R snippet, with the installed package, from the build tree.
-        add_test(NAME r_package_example
-            COMMAND "${CMAKE_COMMAND}" -DPROGRAM=${QUENORIL_RSCRIPT}
-                    "-DARGS=${_examples}/r/package_example.R" -DEXIT=0
-                    "-DEXPECT=\n\\[1,\\] +-0\\.127 +0\\.1593 +-0\\.628 +-0\\.280\n"
-                    -P "${PROJECT_SOURCE_DIR}/tests/check_example.cmake"
+        quenoril_add_output_test(r_package_example
+            COMMAND "${QUENORIL_RSCRIPT}" "${_examples}/r/package_example.R"
+            EXPECT "\n\\[1,\\] +-0\\.127 +0\\.1593 +-0\\.628 +-0\\.280\n"
             WORKING_DIRECTORY "${_packages_bin}")
         set_tests_properties(r_package_example PROPERTIES
             FIXTURES_REQUIRED r_package_installed ENVIRONMENT "R_LIBS=${_r_work}/library")
@@ -96,24 +108,21 @@ if(QUENORIL_PYTHON)
             COMMAND "${CMAKE_COMMAND}" "-DPYTHON=${QUENORIL_PYTHON}" "-DSOURCE=${PROJECT_SOURCE_DIR}"
                     "-DVENV=${_venv}" "-DBUILD=${_packages_bin}/python-build"
                     "-DCMAKE=${CMAKE_COMMAND}" -P "${_packages_dir}/python_package.cmake")
+        set_tests_properties(python_package_install PROPERTIES
+            FIXTURES_SETUP python_package_installed TIMEOUT 600)
         # Run from the build tree, not the source tree: the installed copy is the one imported.
         add_test(NAME python_package_tests
             COMMAND "${_venv_python}" -m pytest -p no:cacheprovider -rs -q
                     "${PROJECT_SOURCE_DIR}/python/tests"
             WORKING_DIRECTORY "${_packages_bin}")
-        # The README's Python snippet, with the installed package, from the build tree.
-        add_test(NAME python_package_example
-            COMMAND "${CMAKE_COMMAND}" -DPROGRAM=${_venv_python}
-                    "-DARGS=${_examples}/python/package_example.py" -DEXIT=0
-                    "-DEXPECT=^\\[\\[-0\\.44999999999999996, -0\\.6000000000000001\\], \\[0\\.15, 0\\.2\\]\\]\n$"
-                    -P "${PROJECT_SOURCE_DIR}/tests/check_example.cmake"
-            WORKING_DIRECTORY "${_packages_bin}")
-        set_tests_properties(python_package_example PROPERTIES
-            FIXTURES_REQUIRED python_package_installed ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
-        set_tests_properties(python_package_install PROPERTIES
-            FIXTURES_SETUP python_package_installed TIMEOUT 600)
         set_tests_properties(python_package_tests PROPERTIES
             FIXTURES_REQUIRED python_package_installed
             ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_VERSION=${PROJECT_VERSION};PYTHONDONTWRITEBYTECODE=1")
+        # The README's Python snippet, with the installed package, from the build tree.
+        quenoril_add_output_test(python_package_example
+            COMMAND "${_venv_python}" "${_examples}/python/package_example.py"
+            EXPECT "${QUENORIL_TWO_POINTS_PYTHON}" WORKING_DIRECTORY "${_packages_bin}")
+        set_tests_properties(python_package_example PROPERTIES
+            FIXTURES_REQUIRED python_package_installed ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
     endif()
 endif()

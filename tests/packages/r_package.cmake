@@ -3,16 +3,16 @@
 # cmake -DR=<R> -DSOURCE=<R-package folder> -DWORK=<folder> -DSTEP=build|install|check
 #       [-DLIBRARY=<folder>] [-DMAKEVARS=<file>] -P r_package.cmake
 # build: R CMD build, the tarball in WORK. install: R CMD INSTALL of that tarball into
-# LIBRARY (default WORK/library), with MAKEVARS as the user's Makevars if given. check: R CMD check --no-manual of the tarball, without network (an empty
-# local repository stands in for CRAN), which must end with "Status: OK": no error, warning
-# or note.
-function(run what)
-    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK}"
-                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${what} failed (${status}):\n${out}${err}")
-    endif()
-    set(output "${out}${err}" PARENT_SCOPE)
+# LIBRARY (default WORK/library), with MAKEVARS as the user's Makevars if given. check: R CMD
+# check --no-manual of the tarball, without network (an empty local repository stands in for
+# CRAN), which must end with "Status: OK": no error, warning or note.
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run.cmake")
+
+# R CMD <command> [<argument>...] in WORK; sets output to everything it printed.
+function(r_cmd command)
+    quenoril_run(out "R CMD ${command}" WORKING_DIRECTORY "${WORK}"
+                 COMMAND "${R}" CMD ${command} ${ARGN})
+    set(output "${out}${out_ERRORS}" PARENT_SCOPE)
 endfunction()
 
 function(tarball result)
@@ -27,7 +27,7 @@ endfunction()
 if(STEP STREQUAL "build")
     file(REMOVE_RECURSE "${WORK}")
     file(MAKE_DIRECTORY "${WORK}")
-    run("R CMD build" "${R}" CMD build --no-build-vignettes "${SOURCE}")
+    r_cmd(build --no-build-vignettes "${SOURCE}")
     tarball(file)
     message(STATUS "${output}built ${file}")
 elseif(STEP STREQUAL "install")
@@ -40,7 +40,7 @@ elseif(STEP STREQUAL "install")
     endif()
     file(REMOVE_RECURSE "${LIBRARY}")
     file(MAKE_DIRECTORY "${LIBRARY}")
-    run("R CMD INSTALL" "${R}" CMD INSTALL "--library=${LIBRARY}" "${file}")
+    r_cmd(INSTALL "--library=${LIBRARY}" "${file}")
     message(STATUS "${output}")
 elseif(STEP STREQUAL "check")
     tarball(file)
@@ -49,7 +49,7 @@ elseif(STEP STREQUAL "check")
     file(WRITE "${WORK}/offline.Rprofile" "options(repos = c(offline = 'file://${repo}'))\n")
     set(ENV{R_PROFILE_USER} "${WORK}/offline.Rprofile")
     file(REMOVE_RECURSE "${WORK}/quenoril.Rcheck")
-    run("R CMD check" "${R}" CMD check --no-manual "${file}")
+    r_cmd(check --no-manual "${file}")
     message(STATUS "${output}")
     if(NOT output MATCHES "\nStatus: OK\n")
         message(FATAL_ERROR "R CMD check is not clean (see above and ${WORK}/quenoril.Rcheck)")

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
 
@@ -25,7 +25,7 @@ inline std::vector<FpEnvironment> fp_environments() {
                                       {"upward", FE_UPWARD, 0},
                                       {"downward", FE_DOWNWARD, 0},
                                       {"toward zero", FE_TOWARDZERO, 0}};
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
     all.push_back({"to nearest, flush to zero", FE_TONEAREST, 0x8000u});
     all.push_back({"to nearest, denormals are zero", FE_TONEAREST, 0x0040u});
     all.push_back({"downward, both", FE_DOWNWARD, 0x8040u});
@@ -42,7 +42,7 @@ public:
     explicit ScopedFpEnvironment(const FpEnvironment& env) {
         std::fegetenv(&saved_);
         std::fesetround(env.rounding);
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__)
         _mm_setcsr(_mm_getcsr() | env.mxcsr_flush);
 #elif defined(__aarch64__)
         if (env.mxcsr_flush & 0x8000u) {

@@ -8,11 +8,8 @@
 # cmake -DOBJDUMP=<objdump> -DMODULE=<dll> -DMODULE_NAME=<name> -DEXPORTS=<;-list>
 #       -P check_pe_tables.cmake
 # The listing is searched as text, never split into a CMake list: it holds brackets.
-execute_process(COMMAND "${OBJDUMP}" -p "${MODULE}"
-                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${OBJDUMP} -p failed on ${MODULE}:\n${errors}")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run.cmake")
+quenoril_run(listing "objdump -p on ${MODULE}" COMMAND "${OBJDUMP}" -p "${MODULE}")
 set(problems "")
 
 # ---- exports

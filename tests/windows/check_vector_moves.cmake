@@ -1,27 +1,23 @@
-cmake_minimum_required(VERSION 3.22)  # if(IN_LIST)
+cmake_minimum_required(VERSION 3.25)  # if(IN_LIST) in script mode
 # Fails if a Windows binary holds an aligned 256-bit or 512-bit move with a memory operand
-# (vmovapd, vmovaps, vmovdqa, vmovdqa32/64, vmovntpd/ps/dq). GCC for MinGW-w64 assumes only
-# 16-byte stack alignment, so such a move with a stack operand faults whenever the slot is
-# not 32-byte aligned; the build has the assembler write every aligned move as an unaligned
-# one (-muse-unaligned-vector-move), which leaves none of any kind. Non-temporal moves have no
-# unaligned form: there must be none either.
+# (vmovapd, vmovaps, vmovdqa, vmovdqa32/64, vmovntpd/ps/dq), which the build's
+# -Wa,-muse-unaligned-vector-move leaves none of (why: cmake/QuenorilCompileFlags.cmake,
+# quenoril_platform). Non-temporal moves have no unaligned form: there must be none either.
 #
 # cmake -DOBJDUMP=<objdump> -DHAS_YMM=<;-list> -DCLEAN=<;-list> -DFLAGGED=<;-list>
 #       -P check_vector_moves.cmake
 #   HAS_YMM  binaries that must carry 256-bit code (the AVX2 path) and no aligned move
 #   CLEAN    binaries that must carry no aligned move
 #   FLAGGED  binaries that must carry one, to show that the check sees them
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run.cmake")
 set(aligned_move "(vmovapd|vmovaps|vmovdqa|vmovdqa32|vmovdqa64|vmovntpd|vmovntps|vmovntdq)")
 set(wide_register "%[yz]mm[0-9]+")
 
 # Sets <out_aligned> to the offending instructions and <out_wide> to the count of
 # instructions that name a ymm or zmm register.
 function(scan file out_aligned out_wide)
-    execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${file}"
-                    OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${OBJDUMP} -d failed on ${file}:\n${errors}")
-    endif()
+    quenoril_run(listing "objdump -d on ${file}"
+                 COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${file}")
     # AT&T syntax: "vmovapd %ymm0,0x20(%rsp)" or "vmovapd 0x20(%rsp),%ymm0".
     string(REGEX MATCHALL
            "\t${aligned_move}[ \t]+([^\n]*\\([^\n]*,${wide_register}|${wide_register},[^\n]*\\()[^\n]*"

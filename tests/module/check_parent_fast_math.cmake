@@ -13,29 +13,23 @@
 #       -DMODULE_NAME=<file name> -DHOST=<fp_control_host> -DGOLDEN=<golden_vectors.txt>
 #       [-DEMULATOR=<;-list>] [-DREADELF=<readelf> -DNM=<nm> -DBASELINE=<empty module>]
 #       -P check_parent_fast_math.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run.cmake")
 set(parent_flags "-ffast-math -Ofast -ffp-contract=fast")
 
 set(toolchain "")
 if(TOOLCHAIN)
     set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
 endif()
-execute_process(
+quenoril_run(output "configuring with the parent's flags"
     COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${BINARY}" -G "${GENERATOR}" ${toolchain}
             "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
             "-DCMAKE_BUILD_TYPE=${BUILD_TYPE}"
             "-DCMAKE_C_FLAGS=${parent_flags}" "-DCMAKE_CXX_FLAGS=${parent_flags}"
             "-DCMAKE_SHARED_LINKER_FLAGS=${parent_flags}"
             -DQUENORIL_BUILD_TESTS=OFF -DQUENORIL_BUILD_EXAMPLES=OFF
-            -DQUENORIL_BUILD_BENCHMARKS=OFF -DQUENORIL_INSTALL=OFF
-    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "configuring with the parent's flags failed:\n${output}")
-endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BINARY}" --target Quenoril
-                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "building with the parent's flags failed:\n${output}")
-endif()
+            -DQUENORIL_BUILD_BENCHMARKS=OFF -DQUENORIL_INSTALL=OFF)
+quenoril_run(output "building with the parent's flags"
+    COMMAND "${CMAKE_COMMAND}" --build "${BINARY}" --target Quenoril)
 set(module "${BINARY}/bin/${MODULE_NAME}")
 message(STATUS "built ${module} with C, C++ and linker flags: ${parent_flags}")
 

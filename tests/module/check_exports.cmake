@@ -3,25 +3,18 @@
 # ELF header names that machine.
 # cmake -DNM=<nm> -DMODULE=<path> [-DEXPECTED=<names>] [-DREADELF=<readelf> -DMACHINE=<name>]
 #       -P check_exports.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run.cmake")
 if(NOT EXPECTED)
     set(EXPECTED wtdr_)
 endif()
 if(MACHINE)
-    execute_process(COMMAND "${READELF}" -h "${MODULE}"
-                    OUTPUT_VARIABLE header RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${READELF} failed on ${MODULE}")
-    endif()
+    quenoril_run(header "readelf -h on ${MODULE}" COMMAND "${READELF}" -h "${MODULE}")
     if(NOT header MATCHES "Machine: +${MACHINE}\n")
         message(FATAL_ERROR "expected a module for ${MACHINE}:\n${header}")
     endif()
     message(STATUS "machine: ${MACHINE}")
 endif()
-execute_process(COMMAND "${NM}" -D --defined-only "${MODULE}"
-                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${NM} failed on ${MODULE}")
-endif()
+quenoril_run(listing "nm -D on ${MODULE}" COMMAND "${NM}" -D --defined-only "${MODULE}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(exported "")
 foreach(line IN LISTS lines)

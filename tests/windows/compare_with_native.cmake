@@ -7,17 +7,15 @@ if(NOT EXISTS "${NATIVE}")
     return()
 endif()
 
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run.cmake")
+
 function(compare)
     # Standard input is the null device: the programs read no points from the test runner's.
-    execute_process(COMMAND "${NATIVE}" ${ARGN} INPUT_FILE /dev/null RESULT_VARIABLE native_status
-                    OUTPUT_VARIABLE native_out ERROR_VARIABLE native_err)
-    execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGN} INPUT_FILE /dev/null
-                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    quenoril_run(native_out "the native program on '${ARGN}'" INPUT_FILE /dev/null
+                 COMMAND "${NATIVE}" ${ARGN})
+    quenoril_run(out "the Windows program on '${ARGN}'" INPUT_FILE /dev/null
+                 COMMAND ${EMULATOR} "${PROGRAM}" ${ARGN})
     string(REPLACE "\r\n" "\n" out "${out}")
-    if(NOT native_status EQUAL 0 OR NOT status EQUAL 0)
-        message(FATAL_ERROR "'${ARGN}': exit status ${native_status} (native) and ${status} "
-                            "(Windows)\n${native_err}${err}")
-    endif()
     if(NOT out STREQUAL native_out)
         message(FATAL_ERROR "'${ARGN}': the outputs differ\nnative:\n${native_out}\n"
                             "Windows:\n${out}")

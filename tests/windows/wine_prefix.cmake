@@ -4,21 +4,15 @@
 #   setup    creates (or updates) the prefix, then waits until its wineserver has exited, so
 #            that the tests start from a finished prefix
 #   cleanup  stops this prefix's wineserver, if one still runs, and nothing else
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run.cmake")
 if(NOT DEFINED ENV{WINEPREFIX})
     message(FATAL_ERROR "WINEPREFIX is not set")
 endif()
 if(ACTION STREQUAL "setup")
-    execute_process(COMMAND ${WINE} wineboot --init
-                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "wineboot --init failed (${status}) for $ENV{WINEPREFIX}:\n${out}")
-    endif()
-    execute_process(COMMAND "${WINESERVER}" -w RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "wineserver -w failed (${status})")
-    endif()
+    quenoril_run(out "wineboot --init for $ENV{WINEPREFIX}" COMMAND ${WINE} wineboot --init)
+    quenoril_run(ignored "wineserver -w" COMMAND "${WINESERVER}" -w)
     if(NOT EXISTS "$ENV{WINEPREFIX}/system.reg")
-        message(FATAL_ERROR "wineboot left no prefix in $ENV{WINEPREFIX}:\n${out}")
+        message(FATAL_ERROR "wineboot left no prefix in $ENV{WINEPREFIX}:\n${out}${out_ERRORS}")
     endif()
     message(STATUS "Wine prefix ready: $ENV{WINEPREFIX}")
 elseif(ACTION STREQUAL "cleanup")

@@ -1,0 +1,78 @@
+# Functions that the tests' CMake files share.
+include_guard(GLOBAL)
+
+# quenoril_add_test_program(<target> <source>...): a GoogleTest program with the shared test
+# code, built with the options every target carries.
+function(quenoril_add_test_program name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE quenoril_test_support GTest::gtest_main Threads::Threads)
+    quenoril_target_defaults(${name})
+endfunction()
+
+# quenoril_add_output_test(<name> COMMAND <program> [<argument>...] EXPECT <regex>
+#                          [EXIT 0|nonzero] [STDIN <file> | PIPE <file>]
+#                          [WORKING_DIRECTORY <dir>])
+# A test that runs one program and compares its exit status (0 unless EXIT says otherwise)
+# and what it printed with a regular expression (cmake/run.cmake, quenoril_run_and_compare).
+# A <program> that names a target is run as add_test runs one: its file, under the cross
+# build's emulator; any other is run as it is (an interpreter, an installed program).
+set(_quenoril_check_output "${CMAKE_CURRENT_LIST_DIR}/check_output.cmake")
+function(quenoril_add_output_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPECT;EXIT;STDIN;PIPE;WORKING_DIRECTORY" "COMMAND")
+    if(NOT arg_COMMAND OR NOT DEFINED arg_EXPECT)
+        message(FATAL_ERROR "quenoril_add_output_test(${name}) needs COMMAND and EXPECT")
+    elseif(arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "quenoril_add_output_test(${name}): '${arg_UNPARSED_ARGUMENTS}' "
+                            "follows an option's value (the program's arguments go after COMMAND)")
+    endif()
+    list(POP_FRONT arg_COMMAND program)
+    set(emulator "")
+    if(TARGET "${program}")
+        set(emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+        set(program "$<TARGET_FILE:${program}>")
+    endif()
+    if(NOT DEFINED arg_EXIT)
+        set(arg_EXIT 0)
+    endif()
+    set(input "")
+    foreach(option IN ITEMS STDIN PIPE)
+        if(arg_${option})
+            set(input "-D${option}=${arg_${option}}")
+        endif()
+    endforeach()
+    set(directory "")
+    if(arg_WORKING_DIRECTORY)
+        set(directory WORKING_DIRECTORY "${arg_WORKING_DIRECTORY}")
+    endif()
+    add_test(NAME ${name}
+        COMMAND "${CMAKE_COMMAND}" "-DEMULATOR=${emulator}" "-DPROGRAM=${program}"
+                "-DARGS=${arg_COMMAND}" "-DEXIT=${arg_EXIT}" "-DEXPECT=${arg_EXPECT}" ${input}
+                -P "${_quenoril_check_output}"
+        ${directory})
+endfunction()
+
+# quenoril_module_argument(<variable> <module target>): how a test program names a module
+# that it loads at run time. On Windows by file name alone: the loader finds the DLL in the
+# program's own folder, as it does for a Windows host. Elsewhere by its path.
+function(quenoril_module_argument variable target)
+    if(WIN32)
+        set(${variable} "$<TARGET_FILE_NAME:${target}>" PARENT_SCOPE)
+    else()
+        set(${variable} "$<TARGET_FILE:${target}>" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# What the hosts print for the table's two-point case (the points (0, 0) and (3, 4) with
+# weights 1 and 3, whose ranks are (-0.45, -0.6) and (0.15, 0.2) rounded as README.md shows),
+# one regular expression for each way of printing it:
+#   QUENORIL_TWO_POINTS_C           printf("%.17g %.17g\n") per point: C snippets, the consumer
+#   QUENORIL_TWO_POINTS_SECOND_ROW  the second point, last, as quenoril_ranks prints it (CSV)
+#   QUENORIL_TWO_POINTS_R           print(r, digits = 17) in R
+#   QUENORIL_TWO_POINTS_PYTHON      print(r.tolist()) in Python (the shortest repr)
+set(QUENORIL_TWO_POINTS_C
+    "^-0\\.44999999999999996 -0\\.60000000000000009\n0\\.14999999999999999 0\\.20000000000000001\n$")
+set(QUENORIL_TWO_POINTS_SECOND_ROW "\n0\\.14999999999999999,0\\.20000000000000001\n$")
+set(QUENORIL_TWO_POINTS_R
+    "\n\\[1,\\] -0\\.44999999999999996 -0\\.60000000000000009\n\\[2,\\]  0\\.14999999999999999  0\\.20000000000000001\n$")
+set(QUENORIL_TWO_POINTS_PYTHON
+    "^\\[\\[-0\\.44999999999999996, -0\\.6000000000000001\\], \\[0\\.15, 0\\.2\\]\\]\n$")

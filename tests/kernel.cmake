@@ -1,0 +1,28 @@
+# The kernel linked into C++ test programs: every path through the table of cases, against
+# each other and the reference loop (differential), the working storage refused, the exactness
+# lemmas of the fast paths and the sign window. tests/emulated_cpus.cmake runs some of them
+# again on other CPUs.
+
+# quenoril_add_kernel_test(<test> <source>): the GoogleTest program quenoril_<source name>,
+# linked with the kernel itself.
+function(quenoril_add_kernel_test name source)
+    get_filename_component(program "${source}" NAME_WE)
+    quenoril_add_test_program(quenoril_${program} ${source})
+    target_link_libraries(quenoril_${program} PRIVATE quenoril_kernel)
+    add_test(NAME ${name} COMMAND quenoril_${program})
+endfunction()
+
+quenoril_add_kernel_test(kernel kernel_test.cpp)
+if(QUENORIL_ARCH STREQUAL "aarch64")
+    # Every AArch64 CPU has Advanced SIMD: the two-lane NEON path must be the one taken.
+    set_tests_properties(kernel PROPERTIES ENVIRONMENT "QUENORIL_EXPECT_PATH=neon")
+endif()
+quenoril_add_kernel_test(differential differential_test.cpp)
+
+quenoril_add_kernel_test(alloc_failure alloc_failure_test.cpp)
+target_link_options(quenoril_alloc_failure_test PRIVATE "LINKER:--wrap=malloc")
+
+# The exactness lemmas of the fast paths, on every operand of small binary formats.
+quenoril_add_kernel_test(fma_quotients quotient_test.cpp)
+quenoril_add_kernel_test(small_formats small_format_test.cpp)
+quenoril_add_kernel_test(sign_window sign_window_test.cpp)

@@ -1,0 +1,122 @@
+# The built module as a host meets it: loaded at run time by file name (C++ and C hosts), its
+# dynamic symbol table, what loading it brings into a process, a heap that refuses, a parent
+# build's fast-math flags, the floating-point control register, leaks over many loads, and the
+# row-range module. The scripts these tests run are in tests/module/.
+
+quenoril_module_argument(_module Quenoril)
+
+# A C host whose heap refuses every allocation while the module runs (see the program). The
+# sanitizers bring allocators of their own, which the program's cannot replace.
+if(QUENORIL_SANITIZERS)
+    message(STATUS "refused_memory skipped: the sanitizers' allocators cannot be replaced")
+else()
+    add_executable(quenoril_refused_memory_host refused_memory_host.c)
+    quenoril_loads_modules(quenoril_refused_memory_host Quenoril)
+    if(NOT WIN32)
+        target_link_libraries(quenoril_refused_memory_host PRIVATE m)
+        # Its malloc and the others go into the dynamic symbol table, where the loader binds
+        # the module's calls to them.
+        set_target_properties(quenoril_refused_memory_host PROPERTIES ENABLE_EXPORTS ON)
+    endif()
+    quenoril_target_defaults(quenoril_refused_memory_host)
+    add_test(NAME refused_memory COMMAND quenoril_refused_memory_host "${_module}")
+endif()
+
+quenoril_add_test_program(quenoril_loader_test loader_test.cpp)
+quenoril_loads_modules(quenoril_loader_test Quenoril)
+target_compile_definitions(quenoril_loader_test PRIVATE "QUENORIL_MODULE_PATH=\"${_module}\"")
+add_test(NAME loader COMMAND quenoril_loader_test)
+
+# On a cross build the target's nm reads the table, and its readelf shows that the module
+# was built for the target's machine (the ELF header's name for it).
+if(QUENORIL_ELF)  # the DLL's export and import tables: windows.cmake
+    set(_elf_machine "")
+    if(CMAKE_CROSSCOMPILING AND QUENORIL_ARCH STREQUAL "aarch64")
+        set(_elf_machine AArch64)
+    endif()
+    add_test(NAME exports
+        COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:Quenoril>
+                "-DREADELF=${CMAKE_READELF}" "-DMACHINE=${_elf_machine}"
+                -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_exports.cmake")
+    add_test(NAME rows_exports
+        COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:QuenorilRows>
+                -DEXPECTED=wtdr_rows_ "-DREADELF=${CMAKE_READELF}" "-DMACHINE=${_elf_machine}"
+                -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_exports.cmake")
+endif()
+
+# What loading the module brings into a host: the shared libraries it needs, thread-local
+# storage, and initialisers of its own (compared with a module without code of its own, linked
+# the same way). Sanitizer builds add their runtimes and initialisers, so only plain builds check.
+if(QUENORIL_ELF AND NOT QUENORIL_SANITIZERS)
+    add_library(quenoril_empty_module MODULE empty_module.c)
+    quenoril_target_defaults(quenoril_empty_module)
+    foreach(check IN ITEMS needed initialisers)
+        add_test(NAME module_${check}
+            COMMAND "${CMAKE_COMMAND}" -DCHECK=${check} "-DREADELF=${CMAKE_READELF}"
+                    "-DNM=${CMAKE_NM}" -DMODULE=$<TARGET_FILE:Quenoril>
+                    -DBASELINE=$<TARGET_FILE:quenoril_empty_module>
+                    -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_elf_module.cmake")
+    endforeach()
+endif()
+
+# A parent build's fast-math flags: a separate build of the module with them, loaded by a C
+# host that watches its floating-point control register and checks the golden vectors through
+# it (module/check_parent_fast_math.cmake). The sanitizer presets add nothing to what the
+# plain builds show here.
+if(NOT QUENORIL_SANITIZERS AND QUENORIL_ARCH MATCHES "^(x86_64|aarch64)$")
+    add_executable(quenoril_fp_control_host fp_control_host.c)
+    quenoril_loads_modules(quenoril_fp_control_host Quenoril)
+    quenoril_target_defaults(quenoril_fp_control_host)
+    set(_elf_checks "")
+    if(QUENORIL_ELF)
+        set(_elf_checks "-DREADELF=${CMAKE_READELF}" "-DNM=${CMAKE_NM}"
+                        "-DBASELINE=$<TARGET_FILE:quenoril_empty_module>")
+    endif()
+    add_test(NAME parent_fast_math
+        COMMAND "${CMAKE_COMMAND}" "-DSOURCE=${PROJECT_SOURCE_DIR}"
+                "-DBINARY=${CMAKE_CURRENT_BINARY_DIR}/parent_fast_math"
+                "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
+                "-DCXX_COMPILER=${CMAKE_CXX_COMPILER}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
+                "-DBUILD_TYPE=$<CONFIG>" "-DMODULE_NAME=$<TARGET_FILE_NAME:Quenoril>"
+                "-DHOST=$<TARGET_FILE:quenoril_fp_control_host>"
+                "-DGOLDEN=${CMAKE_CURRENT_SOURCE_DIR}/golden/golden_vectors.txt"
+                "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" ${_elf_checks}
+                -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_parent_fast_math.cmake")
+    set_tests_properties(parent_fast_math PROPERTIES TIMEOUT 900)
+    # The same host on this build's module.
+    add_test(NAME fp_control
+        COMMAND quenoril_fp_control_host "$<TARGET_FILE:Quenoril>"
+                "${CMAKE_CURRENT_SOURCE_DIR}/golden/golden_vectors.txt")
+endif()
+
+# A host's view of the row-range module: loaded by file name beside the wtdr_ module, spans
+# against whole calls, and threads of one process ranking disjoint spans at once.
+quenoril_add_test_program(quenoril_rows_module_test rows_module_test.cpp)
+quenoril_loads_modules(quenoril_rows_module_test QuenorilRows Quenoril)
+quenoril_module_argument(_rows_module QuenorilRows)
+target_compile_definitions(quenoril_rows_module_test PRIVATE
+    "QUENORIL_ROWS_MODULE_PATH=\"${_rows_module}\"" "QUENORIL_MODULE_PATH=\"${_module}\"")
+add_test(NAME rows_module COMMAND quenoril_rows_module_test)
+
+# Leak check of a host that loads, calls and unloads the module many times. The sanitizer
+# builds check leaks with LeakSanitizer instead; the build machine's valgrind runs no
+# cross-built program.
+if(NOT CMAKE_CROSSCOMPILING AND NOT QUENORIL_SANITIZERS)
+    find_program(VALGRIND valgrind)
+    if(VALGRIND)
+        add_test(NAME loader_leaks
+            COMMAND "${VALGRIND}" --leak-check=full --errors-for-leak-kinds=definite,indirect,possible
+                    --show-leak-kinds=definite,indirect,possible --error-exitcode=1
+                    $<TARGET_FILE:quenoril_loader_test> --gtest_filter=ModuleLifetime.*:Module.TableOfCases)
+    else()
+        message(STATUS "valgrind not found: the loader leak check is not registered")
+    endif()
+endif()
+
+# Opt-in: more than 2^31 elements, about 17 GB. Run with: ctest --preset large
+if(NOT WIN32)  # maps its zero pages with mmap
+    quenoril_add_test_program(quenoril_large_test large_test.cpp)
+    target_link_libraries(quenoril_large_test PRIVATE Quenoril)
+    add_test(NAME large_matrix COMMAND quenoril_large_test)
+    set_tests_properties(large_matrix PROPERTIES LABELS large)
+endif()
