@@ -10,10 +10,13 @@
 //   quenoril_benchmark [--benchmark_filter=...] [--benchmark_out=FILE --benchmark_out_format=json]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -175,7 +178,7 @@ public:
                     "reached (bound / ns per pair)\n");
         std::printf("  %-28s %12s %9s %9s %9s %7s\n", "", "ns/pair", "vs -O2", "vs -O3", "bound",
                     "share");
-        for (const std::string& name : names_) {
+        for (const std::string& name : in_table_order()) {
             const double ns = ns_per_pair_.at(name);
             const auto slash = name.find('/');
             if (slash == std::string::npos || name.compare(0, 6, "plain_") == 0) continue;
@@ -193,6 +196,36 @@ public:
     }
 
 private:
+    // The module first, then the paths fastest first, each by n and then p: with random
+    // interleaving the runs come in any order.
+    std::vector<std::string> in_table_order() const {
+        struct Key {
+            std::size_t door;
+            long n, p;
+            bool operator<(const Key& o) const {
+                return door != o.door ? door < o.door : n != o.n ? n < o.n : p < o.p;
+            }
+        };
+        const auto key = [](const std::string& name) {
+            static const char* const doors[] = {"module", "avx2_fma", "avx2", "sse2", "neon",
+                                                "portable", "sequential"};
+            Key k{std::size(doors), 0, 0};
+            const std::string door = name.substr(0, name.find('/'));
+            for (std::size_t i = 0; i < std::size(doors); ++i) {
+                if (door == doors[i]) k.door = i;
+            }
+            const auto n_at = name.find("/n:"), p_at = name.find("/p:");
+            if (n_at != std::string::npos) k.n = std::strtol(name.c_str() + n_at + 3, nullptr, 10);
+            if (p_at != std::string::npos) k.p = std::strtol(name.c_str() + p_at + 3, nullptr, 10);
+            return k;
+        };
+        std::vector<std::string> names = names_;
+        std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+            return key(a) < key(b);
+        });
+        return names;
+    }
+
     std::vector<std::string> names_;  // in the order of the runs
     std::map<std::string, double> ns_per_pair_;
 };
