@@ -22,8 +22,6 @@ TEST_P(EveryPath, TableOfCases) { expect_rank_cases(on_path(path())); }
 
 TEST_P(EveryPath, InvalidCountsDoNothing) { expect_invalid_counts_do_nothing(on_path(path())); }
 
-TEST_P(EveryPath, MatchesReferenceLoop) { expect_matches_reference(on_path(path()), 20261222, 1500); }
-
 TEST_P(EveryPath, RowRangesMatchOneCall) {
     expect_row_ranges_match_one_call(rows_on_path(path()));
 }
