@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -73,6 +74,55 @@ TEST_P(EveryPath, EveryFloatingPointEnvironment) {
             SCOPED_TRACE(s.label);
             expect_same_as_reference(ranks, s.sample);
             if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Each environment does to arithmetic what it says, seen through arithmetic rather than by
+// reading the control registers back (which an emulator or a C library could keep without
+// acting on them).
+TEST(FpEnvironments, TakeEffect) {
+    for (const FpEnvironment& env : fp_environments()) {
+        SCOPED_TRACE(env.name);
+        ScopedFpEnvironment scoped(env);
+        volatile double one = 1.0, tiny = 0x1p-60;
+        EXPECT_EQ(one + tiny > 1.0, env.rounding == FE_UPWARD);
+        EXPECT_EQ(-one - tiny < -1.0, env.rounding == FE_DOWNWARD);
+        EXPECT_EQ(one - tiny < 1.0, env.rounding == FE_DOWNWARD || env.rounding == FE_TOWARDZERO);
+        // Compared by their bits: with denormals-are-zero a comparison reads a subnormal as 0.
+        volatile double small = 0x1p-1000, subnormal = 0x1p-1070;
+        EXPECT_EQ(bits_of(small * tiny) == 0, env.flush_results);         // 2^-1060 or +0
+        EXPECT_EQ(bits_of(subnormal * 0x1p60) == 0, env.flush_operands);  // 2^-1010 or +0
+    }
+}
+
+// Every environment changes the reference bits of some of the samples the sweep above draws.
+// So the sweep tells the environments apart: had the paths been compared with the default
+// environment's results, or had an environment not been taken up (by the CPU, an emulator
+// or the C library), it would fail.
+TEST(FpEnvironments, ChangeSomeOfTheSweepsResults) {
+    const std::vector<LabelledSample> samples = draw_samples(environment_shapes(), 0xe7e7);
+    const std::vector<FpEnvironment> environments = fp_environments();
+    auto ranks_in = [](const FpEnvironment& env, const Sample& s) {
+        ScopedFpEnvironment scoped(env);
+        std::vector<double> r(s.x.size());
+        reference_ranks(s.x.data(), s.w.data(), s.n, s.p, r.data());
+        return r;
+    };
+    for (std::size_t e = 1; e < environments.size(); ++e) {
+        const LabelledSample* changed = nullptr;
+        for (const LabelledSample& s : samples) {
+            const Sample& m = s.sample;
+            if (!same_matrix(ranks_in(environments[0], m), ranks_in(environments[e], m), m.n, m.p)) {
+                changed = &s;
+                break;
+            }
+        }
+        EXPECT_NE(changed, nullptr) << environments[e].name << ": the same bits as "
+                                    << environments[0].name << " on all " << samples.size()
+                                    << " samples";
+        if (changed != nullptr) {
+            std::printf("%s: first changes %s\n", environments[e].name, changed->label.c_str());
         }
     }
 }
