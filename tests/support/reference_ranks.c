@@ -5,6 +5,7 @@
  *   - into the tests (tests/CMakeLists.txt), with the options every target here has (no
  *     contraction, results in the caller's rounding mode), as the reference that every path,
  *     the module and the hosts are compared with;
+ *   - as the expected ranks of the samples the Python host checks (tests/hosts/write_cases.cpp);
  *   - as the benchmark's rivals (bench/CMakeLists.txt): modules of their own that export wtdr_
  *     (QUENORIL_REFERENCE_EXPORTS_WTDR), at -O2 and -O3 with -ffp-contract=off only, as a user
  *     builds the plain loop, without the library's own options. */
