@@ -43,6 +43,7 @@ public:
         std::fegetenv(&saved_);
         std::fesetround(env.rounding);
 #if defined(__x86_64__) || defined(_M_X64)
+        saved_mxcsr_ = _mm_getcsr();
         constexpr unsigned ftz = 0x8000u, daz = 0x0040u;
         _mm_setcsr(_mm_getcsr() | (env.flush_results ? ftz : 0u) | (env.flush_operands ? daz : 0u));
 #elif defined(__aarch64__)
@@ -55,12 +56,22 @@ public:
         }
 #endif
     }
-    ~ScopedFpEnvironment() { std::fesetenv(&saved_); }
+    // MXCSR by hand as well: MinGW-w64's fesetenv (seen under Wine) leaves its FTZ and DAZ bits
+    // set, and they would carry over into every later environment and test.
+    ~ScopedFpEnvironment() {
+        std::fesetenv(&saved_);
+#if defined(__x86_64__) || defined(_M_X64)
+        _mm_setcsr(saved_mxcsr_);
+#endif
+    }
     ScopedFpEnvironment(const ScopedFpEnvironment&) = delete;
     ScopedFpEnvironment& operator=(const ScopedFpEnvironment&) = delete;
 
 private:
     std::fenv_t saved_;
+#if defined(__x86_64__) || defined(_M_X64)
+    unsigned saved_mxcsr_;
+#endif
 };
 
 }  // namespace quenoril::test
