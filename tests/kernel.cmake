@@ -16,6 +16,12 @@ quenoril_add_kernel_test(kernel kernel_test.cpp)
 if(QUENORIL_ARCH STREQUAL "aarch64")
     # Every AArch64 CPU has Advanced SIMD: the two-lane NEON path must be the one taken.
     set_tests_properties(kernel PROPERTIES ENVIRONMENT "QUENORIL_EXPECT_PATH=neon")
+elseif(QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING)
+    # The path this CPU must get, named from outside the library (Wine: windows.cmake).
+    quenoril_path_for_this_cpu(_expected_path)
+    if(_expected_path)
+        set_tests_properties(kernel PROPERTIES ENVIRONMENT "QUENORIL_EXPECT_PATH=${_expected_path}")
+    endif()
 endif()
 quenoril_add_kernel_test(differential differential_test.cpp)
 

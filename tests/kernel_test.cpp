@@ -1,6 +1,8 @@
 // The kernel through the internal library: every path the CPU supports, and the dispatch.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -21,8 +23,6 @@ const RankFn kernel = [](const double* x, const double* w, std::int32_t n, std::
 TEST_P(EveryPath, TableOfCases) { expect_rank_cases(on_path(path())); }
 
 TEST_P(EveryPath, InvalidCountsDoNothing) { expect_invalid_counts_do_nothing(on_path(path())); }
-
-TEST_P(EveryPath, MatchesReferenceLoop) { expect_matches_reference(on_path(path()), 20261222, 1500); }
 
 TEST_P(EveryPath, RowRangesMatchOneCall) {
     expect_row_ranges_match_one_call(rows_on_path(path()));
@@ -77,12 +77,26 @@ TEST(Dispatch, RowRangeOverlapCountsItsOwnRows) {
     EXPECT_EQ(&detail::choose_path(x, w, 64, 3, r - 1, 10), &sequential);  // its first value in x
 }
 
-// The fastest path this CPU supports, as the tests see it (asking the CPU for every path).
-const detail::RankPath& fastest_supported_path() {
+// The path a call past the small-call bound must take on this CPU. The test runner names it
+// (QUENORIL_EXPECT_PATH) from outside the library: from the operating system's view of the
+// CPU, or from the CPU model an emulator was given. Null if it does not.
+const detail::RankPath* expected_path() {
+    const char* name = std::getenv("QUENORIL_EXPECT_PATH");
+    if (name == nullptr) return nullptr;
     for (const detail::RankPath* path : all_paths()) {
-        if (path->supported()) return *path;
+        if (std::strcmp(path->name, name) == 0) return path;
     }
-    return detail::sequential_path();
+    ADD_FAILURE() << "QUENORIL_EXPECT_PATH names no path of this build: " << name;
+    return nullptr;
+}
+
+TEST(Dispatch, TakesTheExpectedPath) {
+    std::vector<double> x(64 * 3), w(64), r(64 * 3);
+    const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), 64, 3, r.data(), 64);
+    std::printf("chosen path: %s\n", chosen.name);
+    const detail::RankPath* expected = expected_path();
+    if (expected == nullptr) GTEST_SKIP() << "QUENORIL_EXPECT_PATH does not name the path to expect";
+    EXPECT_STREQ(expected->name, chosen.name);
 }
 
 TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
@@ -98,7 +112,10 @@ TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
                             {100000, 1, false}};
     static_assert(detail::small_call_work == 5120, "the shapes sit at this bound");
     std::vector<double> x(100000 * 2), w(100000), r(100000 * 2);
-    const detail::RankPath& fastest = fastest_supported_path();
+    // Past the bound: the path the runner names, or else the one of a large call.
+    const detail::RankPath* named = expected_path();
+    const detail::RankPath& fastest =
+        named != nullptr ? *named : detail::choose_path(x.data(), w.data(), 50000, 2, r.data());
     for (const Shape& s : shapes) {
         EXPECT_EQ(detail::is_small_call(s.n, s.p), s.small) << "n = " << s.n << ", p = " << s.p;
         const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), s.n, s.p, r.data());
@@ -114,7 +131,6 @@ TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
     }
     // Small or not, overlapping storage keeps the sequential loop.
     EXPECT_EQ(&detail::choose_path(x.data(), w.data(), 2, 1, x.data()), &detail::sequential_path());
-    EXPECT_TRUE(detail::baseline_path().supported());
 #if defined(__x86_64__)
     EXPECT_STREQ(detail::baseline_path().name, "sse2");
 #elif defined(__aarch64__)
@@ -122,47 +138,67 @@ TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
 #endif
 }
 
-TEST(Dispatch, ChoosesTheFastestSupportedPath) {
-    std::vector<double> x(64 * 3), w(64), r(64 * 3);
-    const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), 64, 3, r.data(), 64);
-    EXPECT_TRUE(chosen.supported());
-    for (const detail::RankPath* path : all_paths()) {
-        if (path == &chosen) break;
-        EXPECT_FALSE(path->supported()) << path->name << " is faster and supported";
-    }
-    // Under an emulated CPU the test runner says which path that CPU must get.
-    if (const char* expected = std::getenv("QUENORIL_EXPECT_PATH")) {
-        EXPECT_STREQ(expected, chosen.name);
-    }
-    std::printf("chosen path: %s\n", chosen.name);
-}
-
+// Threads calling at once, each with a sample and shape of its own that takes a path of its
+// own (the sequential loop for a single point and for r over x, the baseline path for small
+// calls, the widest path with and without working storage), must each get the bits of a serial
+// call on every repeat. While the kernel keeps no state they cannot differ; the test is there
+// for the day something is kept: state shared between calls (a cache, a reused buffer, a path
+// chosen once) shows here as wrong bits where the threads overlap, and under ThreadSanitizer
+// (the tsan preset) as a race even where they do not.
 TEST(Dispatch, ConcurrentCallsMatchSerialCalls) {
-    constexpr int threads = 8;
+    struct Job {
+        const char* what;
+        Sample sample;
+        bool in_place;
+        std::vector<double> serial;
+    };
     SplitMix64 rng(7);
-    std::vector<Sample> samples;
-    std::vector<std::vector<double>> serial;
-    for (int t = 0; t < threads; ++t) {
-        samples.push_back(random_sample(rng, 30 + t, 1 + t % 5 * 3, t % 2 ? Mix::wide : Mix::ordinary));
-        serial.emplace_back(samples.back().x.size());
-        weighted_spatial_ranks(samples[t].x.data(), samples[t].w.data(), samples[t].n,
-                               samples[t].p, serial[t].data());
-    }
-    std::vector<std::vector<double>> concurrent(threads);
+    std::vector<Job> jobs;
+    auto add = [&](const char* what, std::int32_t n, std::int32_t p, Mix mix, bool in_place) {
+        jobs.push_back({what, random_sample(rng, n, p, mix), in_place, {}});
+    };
+    add("one point", 1, 3, Mix::ordinary, false);
+    add("small call", 4, 2, Mix::wide, false);
+    add("small call, one coordinate", 9, 1, Mix::ordinary, false);
+    add("r over x", 37, 5, Mix::ordinary, true);
+    add("large call", 64, 3, Mix::ordinary, false);
+    add("large call, wide values", 48, 2, Mix::wide, false);
+    add("working storage", 40, 12, Mix::ordinary, false);
+    add("working storage, wide values", 33, 9, Mix::wide, false);
+
+    auto call = [](const Job& job, std::vector<double>& r) {
+        const Sample& s = job.sample;
+        if (job.in_place) {
+            r = s.x;
+            weighted_spatial_ranks(r.data(), s.w.data(), s.n, s.p, r.data());
+        } else {
+            r.assign(s.x.size(), -1234.5);
+            weighted_spatial_ranks(s.x.data(), s.w.data(), s.n, s.p, r.data());
+        }
+    };
+    for (Job& job : jobs) call(job, job.serial);
+
+    // The threads start together, so that their calls overlap.
+    constexpr int repeats = 500;
+    std::atomic<int> waiting{static_cast<int>(jobs.size())};
+    std::vector<int> wrong(jobs.size(), 0);
     std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t) {
-        concurrent[t].resize(samples[t].x.size());
+    for (std::size_t t = 0; t < jobs.size(); ++t) {
         pool.emplace_back([&, t] {
-            for (int repeat = 0; repeat < 20; ++repeat) {
-                weighted_spatial_ranks(samples[t].x.data(), samples[t].w.data(),
-                                       samples[t].n, samples[t].p, concurrent[t].data());
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) std::this_thread::yield();
+            std::vector<double> r;
+            for (int repeat = 0; repeat < repeats; ++repeat) {
+                call(jobs[t], r);
+                const Sample& s = jobs[t].sample;
+                wrong[t] += same_matrix(jobs[t].serial, r, s.n, s.p) ? 0 : 1;
             }
         });
     }
-    for (auto& th : pool) th.join();
-    for (int t = 0; t < threads; ++t) {
-        EXPECT_TRUE(same_matrix(serial[t], concurrent[t], samples[t].n, samples[t].p))
-            << "thread " << t;
+    for (std::thread& thread : pool) thread.join();
+    for (std::size_t t = 0; t < jobs.size(); ++t) {
+        EXPECT_EQ(wrong[t], 0) << jobs[t].what << ": " << wrong[t] << " of " << repeats
+                               << " calls differ from the serial one";
     }
 }
 

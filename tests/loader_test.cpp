@@ -49,7 +49,7 @@ TEST_F(Module, InPlaceIsSequential) { expect_in_place_is_sequential(ranks_); }
 
 TEST_F(Module, InvalidCountsDoNothing) { expect_invalid_counts_do_nothing(ranks_); }
 
-TEST_F(Module, MatchesReferenceLoop) { expect_matches_reference(ranks_, 977, 500); }
+TEST_F(Module, MatchesReferenceLoop) { expect_matches_reference(ranks_, 977); }
 
 TEST_F(Module, CountsAreNeverWritten) {
     // The counts live on a read-only page: any store to them faults.

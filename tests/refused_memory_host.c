@@ -18,13 +18,13 @@
  *
  *   quenoril_refused_memory_host <module>
  */
-#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "quenoril.h"
+#include "support/reference_ranks.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -154,30 +154,6 @@ static void close_module(void *module) { dlclose(module); }
 
 /* ---- the cases -------------------------------------------------------------------------- */
 
-/* The plain loop, one rounded operation at a time; row j is stored before point j + 1 is read,
- * so it also gives the ranks of a call whose r is its x. d and acc hold p values each. */
-static void plain_ranks(const double *x, const double *w, size_t n, size_t p, double *r,
-                        double *d, double *acc) {
-    double total = +0.0;
-    for (size_t k = 0; k < n; ++k) total = total + w[k];
-    for (size_t j = 0; j < n; ++j) {
-        for (size_t c = 0; c < p; ++c) acc[c] = +0.0;
-        for (size_t k = 0; k < n; ++k) {
-            double q = +0.0;
-            for (size_t c = 0; c < p; ++c) {
-                d[c] = x[j + c * n] - x[k + c * n];
-                q = q + d[c] * d[c];
-            }
-            const double len = sqrt(q);
-            if (len != 0.0) {
-                for (size_t c = 0; c < p; ++c) d[c] = (d[c] / len) * w[k];
-            }
-            for (size_t c = 0; c < p; ++c) acc[c] = acc[c] + d[c] / total;
-        }
-        for (size_t c = 0; c < p; ++c) r[j + c * n] = acc[c];
-    }
-}
-
 enum storage { SEPARATE, R_IS_X };
 
 struct shape {
@@ -197,8 +173,7 @@ static int check(quenoril_wtdr_fn wtdr, struct shape s) {
     const char *storage = s.storage == SEPARATE ? "separate r" : "r is x";
     double *x = malloc(size * sizeof *x), *w = malloc(n * sizeof *w);
     double *r = malloc(size * sizeof *r), *expected = malloc(size * sizeof *expected);
-    double *d = malloc(p * sizeof *d), *acc = malloc(p * sizeof *acc);
-    if (!x || !w || !r || !expected || !d || !acc) {
+    if (!x || !w || !r || !expected) {
         fprintf(stderr, "the test itself cannot allocate\n");
         exit(2);
     }
@@ -206,14 +181,21 @@ static int check(quenoril_wtdr_fn wtdr, struct shape s) {
     for (size_t i = 0; i < size; ++i) x[i] = (double)((i * 37 + i / 7) % 23) / 8.0 - 1.25;
     for (size_t k = 0; k < n; ++k) w[k] = (double)(1 + k % 4);
 
+    /* The reference stores row j before it reads point j + 1, so with r over x it gives the
+     * ranks of the sequential loop. */
     double *out = r;
+    int computed;
     if (s.storage == R_IS_X) {
         memcpy(expected, x, size * sizeof *x);
-        plain_ranks(expected, w, n, p, expected, d, acc);
+        computed = quenoril_reference_ranks(expected, w, s.n, s.p, expected);
         out = x;
     } else {
-        plain_ranks(x, w, n, p, expected, d, acc);
+        computed = quenoril_reference_ranks(x, w, s.n, s.p, expected);
         for (size_t i = 0; i < size; ++i) r[i] = sentinel;
+    }
+    if (!computed) {
+        fprintf(stderr, "the reference loop cannot allocate\n");
+        exit(2);
     }
     /* What r (or x, when r is x) holds before the call: what "untouched" means. */
     double *before = malloc(size * sizeof *before);
@@ -259,7 +241,7 @@ static int check(quenoril_wtdr_fn wtdr, struct shape s) {
     printf("n=%-3d p=%-3d %-10s refused: %-9s (%ld allocations refused); then: right ranks%s\n",
            s.n, s.p, storage, needs_heap ? "untouched" : "right", asked,
            failures ? " -- FAILED" : "");
-    free(x), free(w), free(r), free(expected), free(d), free(acc), free(before);
+    free(x), free(w), free(r), free(expected), free(before);
     return failures;
 }
 

@@ -79,7 +79,7 @@ TEST_F(RowsModule, InvalidRowRangesDoNothing) { expect_invalid_row_ranges_do_not
 TEST_F(RowsModule, WholeRangeIsOneCall) {
     expect_rank_cases(whole_range_);
     expect_in_place_is_sequential(whole_range_);
-    expect_matches_reference(whole_range_, 1313, 300);
+    expect_matches_reference(whole_range_, 1313);
 }
 
 TEST_F(RowsModule, CountsAreNeverWritten) {

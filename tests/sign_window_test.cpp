@@ -75,7 +75,8 @@ TEST(SignWindow, EdgesOfTheWindow) {
 TEST(SignWindow, OnlyRoundingToNearestWithoutFlushing) {
     for (const FpEnvironment& env : fp_environments()) {
         ScopedFpEnvironment scoped(env);
-        const bool nearest = env.rounding == FE_TONEAREST && env.mxcsr_flush == 0;
+        const bool nearest =
+            env.rounding == FE_TONEAREST && !env.flush_results && !env.flush_operands;
         EXPECT_EQ(detail::rounds_to_nearest_without_flushing(), nearest) << env.name;
         EXPECT_EQ(allowed({0.5, -1.25, 3.0}, {1, 2, 3}), nearest) << env.name;
     }

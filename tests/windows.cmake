@@ -38,15 +38,7 @@ set(_wine_free_tests pe_tables rows_pe_tables vector_moves)
 # Wine runs the programs on the build machine's own CPU. Where Linux sees AVX2 (and FMA)
 # there, the kernel test must find them under Wine too and take the widest path, rather than
 # skip the AVX2 paths.
-set(_expected_path "")
-if(EXISTS /proc/cpuinfo)
-    file(STRINGS /proc/cpuinfo _cpu_flags REGEX "^flags" LIMIT_COUNT 1)
-    if(_cpu_flags MATCHES "[ \t]avx2([ \t]|$)" AND _cpu_flags MATCHES "[ \t]fma([ \t]|$)")
-        set(_expected_path avx2_fma)
-    elseif(_cpu_flags MATCHES "[ \t]avx2([ \t]|$)")
-        set(_expected_path avx2)
-    endif()
-endif()
+quenoril_path_for_this_cpu(_expected_path)
 
 # Run at the end of this directory, so that it reaches every test that the included files
 # added. (The hosts/ subdirectory adds only readme_snippets on a cross build, a script that

@@ -25,6 +25,12 @@ def assert_same_bits(expected, actual):
     assert same_bits(expected, actual)
 
 
+def assert_bits_of_one_call(x, w=None, **options):
+    """quenoril.distributed.spatial_ranks(x, w, **options) gives the bits of one wtdr_ call."""
+    actual = quenoril.distributed.spatial_ranks(x, w, **options)
+    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+
+
 def sample(seed, n, p, special=True):
     """Ordinary values with coincident rows, and, if special, an infinite coordinate, signed
     zeros and points whose squared distances overflow or underflow."""
@@ -82,14 +88,13 @@ def executed(dask_worker):
 
 
 @pytest.mark.parametrize("n, p, rows_per_task", SHAPES)
-def test_worker_processes_give_the_bits_of_one_call(process_client, n, p, rows_per_task):
+@pytest.mark.parametrize("client_kind", ["process_client", "thread_client"])
+def test_workers_give_the_bits_of_one_call(request, client_kind, n, p, rows_per_task):
+    client = request.getfixturevalue(client_kind)
     x, w = sample(n * 31 + p, n, p)
-    expected = quenoril.spatial_ranks(x, w)
-    before = process_client.run(executed)
-    actual = quenoril.distributed.spatial_ranks(x, w, client=process_client,
-                                                rows_per_task=rows_per_task)
-    assert_same_bits(expected, actual)
-    after = process_client.run(executed)
+    before = client.run(executed)
+    assert_bits_of_one_call(x, w, client=client, rows_per_task=rows_per_task)
+    after = client.run(executed)
     tasks = {worker: after[worker] - before[worker] for worker in after}
     if rows_per_task is not None:
         assert sum(tasks.values()) == -(-n // rows_per_task)
@@ -97,41 +102,37 @@ def test_worker_processes_give_the_bits_of_one_call(process_client, n, p, rows_p
             assert all(tasks.values()), f"one worker did every task: {tasks}"
 
 
-@pytest.mark.parametrize("n, p, rows_per_task", SHAPES)
-def test_threads_of_one_worker_give_the_bits_of_one_call(thread_client, n, p, rows_per_task):
-    x, w = sample(n * 17 + p, n, p)
-    actual = quenoril.distributed.spatial_ranks(x, w, client=thread_client,
-                                                rows_per_task=rows_per_task)
-    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
-
-
 def test_default_weights_and_any_memory_order(process_client):
     x, _ = sample(5, 300, 4)
-    c_order = np.ascontiguousarray(x)
-    actual = quenoril.distributed.spatial_ranks(c_order, client=process_client, rows_per_task=41)
+    actual = quenoril.distributed.spatial_ranks(np.ascontiguousarray(x), client=process_client,
+                                                rows_per_task=41)
     assert_same_bits(quenoril.spatial_ranks(x, np.ones(300)), actual)
     integers = np.arange(40, dtype=np.int32).reshape(20, 2) % 7
-    assert_same_bits(quenoril.spatial_ranks(integers),
-                     quenoril.distributed.spatial_ranks(integers, client=process_client,
-                                                        rows_per_task=3))
+    assert_bits_of_one_call(integers, client=process_client, rows_per_task=3)
 
 
-def test_input_errors_are_the_ones_of_spatial_ranks(process_client):
-    for x, w in [(np.zeros(3), None), (np.zeros((3, 2)), np.ones(2)),
-                 (np.array([["a", "b"]]), None)]:
-        with pytest.raises(ValueError) as expected:
-            quenoril.spatial_ranks(x, w)
-        with pytest.raises(ValueError) as actual:
-            quenoril.distributed.spatial_ranks(x, w, client=process_client)
-        assert str(actual.value) == str(expected.value)
-    for rows in (0, -1, 2.5, True, "4"):
-        with pytest.raises(ValueError, match="rows_per_task must be a positive integer"):
-            quenoril.distributed.spatial_ranks(np.zeros((3, 2)), client=process_client,
-                                               rows_per_task=rows)
-    for retries in (-1, 1.5):
-        with pytest.raises(ValueError, match="retries must be a non-negative integer"):
-            quenoril.distributed.spatial_ranks(np.zeros((3, 2)), client=process_client,
-                                               retries=retries)
+@pytest.mark.parametrize("x, w", [
+    (np.zeros(3), None),
+    (np.zeros((3, 2)), np.ones(2)),
+    (np.array([["a", "b"]]), None),
+])
+def test_input_errors_are_the_ones_of_spatial_ranks(process_client, x, w):
+    with pytest.raises(ValueError) as expected:
+        quenoril.spatial_ranks(x, w)
+    with pytest.raises(ValueError) as actual:
+        quenoril.distributed.spatial_ranks(x, w, client=process_client)
+    assert str(actual.value) == str(expected.value)
+
+
+@pytest.mark.parametrize("option, value, message", [
+    *[("rows_per_task", v, "rows_per_task must be a positive integer")
+      for v in (0, -1, 2.5, True, "4")],
+    *[("retries", v, "retries must be a non-negative integer") for v in (-1, 1.5)],
+])
+def test_bad_options_are_refused(process_client, option, value, message):
+    with pytest.raises(ValueError, match=message):
+        quenoril.distributed.spatial_ranks(np.zeros((3, 2)), client=process_client,
+                                           **{option: value})
 
 
 def test_data_frames_come_back_as_data_frames(process_client):
@@ -158,79 +159,65 @@ def test_empty_samples_need_no_tasks(process_client):
         assert r.shape == shape
 
 
-def install_flaky_rows(marker):
-    """On a worker: the first task anywhere in the cluster to take the marker raises."""
+def install_fault(marker, fault):
+    """On a worker: the first task anywhere in the cluster to take the marker raises
+    ("raise") or kills its worker's process mid-task ("kill"); every other task runs."""
     import quenoril._rows as rows
 
     original = rows.rank_rows
 
-    def flaky(*args):
+    def faulty(*args):
         try:
             os.close(os.open(marker, os.O_CREAT | os.O_EXCL | os.O_WRONLY))
         except FileExistsError:
             return original(*args)
+        if fault == "kill":
+            os.kill(os.getpid(), signal.SIGKILL)
         raise RuntimeError("injected fault")
 
-    rows.rank_rows = flaky
+    rows.rank_rows = faulty
 
 
-def install_dying_rows(marker):
-    """On a worker: the first task to take the marker kills the worker's process, mid-task."""
-    import quenoril._rows as rows
-
-    original = rows.rank_rows
-
-    def dying(*args):
-        try:
-            os.close(os.open(marker, os.O_CREAT | os.O_EXCL | os.O_WRONLY))
-        except FileExistsError:
-            return original(*args)
-        os.kill(os.getpid(), signal.SIGKILL)
-
-    rows.rank_rows = dying
+@pytest.fixture
+def inject_fault(fresh_client, tmp_path):
+    """inject_fault(fault, workers=None) plants the fault on fresh_client's workers and returns
+    the marker that the faulty task leaves behind."""
+    def inject(fault, workers=None):
+        marker = str(tmp_path / fault)
+        fresh_client.run(install_fault, marker, fault, workers=workers)
+        return marker
+    return inject
 
 
-def test_a_task_that_raises_is_retried(fresh_client, tmp_path):
-    x, w = sample(7, 900, 3)
-    marker = str(tmp_path / "raised")
-    fresh_client.run(install_flaky_rows, marker)
-    actual = quenoril.distributed.spatial_ranks(x, w, client=fresh_client, rows_per_task=50)
-    assert os.path.exists(marker), "no task raised: the fault was not injected"
+@pytest.mark.parametrize("fault, n, rows_per_task", [("raise", 900, 50), ("kill", 3000, 100)])
+def test_a_failed_task_is_rerun(fresh_client, inject_fault, fault, n, rows_per_task):
+    x, w = sample(7, n, 3)
+    victim = sorted(fresh_client.nthreads())[0]
+    pids = fresh_client.run(os.getpid)
+    marker = inject_fault(fault, workers=[victim] if fault == "kill" else None)
+    actual = quenoril.distributed.spatial_ranks(x, w, client=fresh_client,
+                                                rows_per_task=rows_per_task)
+    assert os.path.exists(marker), "no task failed: the fault was not injected"
+    if fault == "kill":
+        with pytest.raises(ProcessLookupError):
+            os.kill(pids[victim], 0)  # that process is gone
     assert_same_bits(quenoril.spatial_ranks(x, w), actual)
 
 
-def test_a_task_that_raises_without_retries_raises_the_call(fresh_client, tmp_path):
+def test_a_task_that_raises_without_retries_raises_the_call(fresh_client, inject_fault):
     x, w = sample(8, 900, 3)
-    marker = str(tmp_path / "raised")
-    fresh_client.run(install_flaky_rows, marker)
+    inject_fault("raise")
     with pytest.raises(RuntimeError, match="injected fault"):
         quenoril.distributed.spatial_ranks(x, w, client=fresh_client, rows_per_task=50,
                                            retries=0)
     # The cluster is fine afterwards, and the next call is whole.
-    assert_same_bits(quenoril.spatial_ranks(x, w),
-                     quenoril.distributed.spatial_ranks(x, w, client=fresh_client,
-                                                        rows_per_task=50, retries=0))
-
-
-def test_a_worker_killed_mid_call_has_its_tasks_rerun(fresh_client, tmp_path):
-    x, w = sample(9, 3000, 3)
-    marker = str(tmp_path / "killed")
-    victim = sorted(fresh_client.nthreads())[0]
-    pids = fresh_client.run(os.getpid)
-    fresh_client.run(install_dying_rows, marker, workers=[victim])
-    actual = quenoril.distributed.spatial_ranks(x, w, client=fresh_client, rows_per_task=100)
-    assert os.path.exists(marker), "no worker died: the fault was not injected"
-    with pytest.raises(ProcessLookupError):
-        os.kill(pids[victim], 0)  # that process is gone
-    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+    assert_bits_of_one_call(x, w, client=fresh_client, rows_per_task=50, retries=0)
 
 
 def test_progress_bar_where_asked(process_client, capsys):
     x, w = sample(10, 500, 2)
-    actual = quenoril.distributed.spatial_ranks(x, w, client=process_client, rows_per_task=25,
-                                                progress=True)
+    assert_bits_of_one_call(x, w, client=process_client, rows_per_task=25, progress=True)
     assert "100% Completed" in capsys.readouterr().out
-    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
 
 
 def scheduler_prefixes(dask_scheduler):
@@ -242,9 +229,8 @@ def test_the_current_client_is_used(tmp_path):
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
                                   dashboard_address=":0") as cluster, \
             distributed.Client(cluster) as client:  # the default client
-        actual = quenoril.distributed.spatial_ranks(x, w, rows_per_task=30)
+        assert_bits_of_one_call(x, w, rows_per_task=30)
         assert "quenoril-rows" in client.run_on_scheduler(scheduler_prefixes)
-    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
 
 
 def ranks_from_a_task(x, w):
@@ -263,8 +249,7 @@ def test_without_a_client_a_local_cluster_is_started_and_closed():
     x, w = sample(12, 400, 3)
     with pytest.raises(ValueError):
         distributed.get_client()
-    actual = quenoril.distributed.spatial_ranks(x, w, rows_per_task=30)
-    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+    assert_bits_of_one_call(x, w, rows_per_task=30)
     with pytest.raises(ValueError):
         distributed.get_client()  # nothing is left behind
 

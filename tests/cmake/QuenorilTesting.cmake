@@ -9,6 +9,24 @@ function(quenoril_add_test_program name)
     quenoril_target_defaults(${name})
 endfunction()
 
+# quenoril_path_for_this_cpu(<variable>): the x86-64 path that the dispatch must take on the
+# build machine's CPU (avx2_fma, avx2 or sse2), as the operating system sees it in
+# /proc/cpuinfo (which lists AVX2 only where it also saves the registers), apart from the
+# library's own reading of CPUID; empty where there is no /proc/cpuinfo.
+function(quenoril_path_for_this_cpu variable)
+    set(path "")
+    if(EXISTS /proc/cpuinfo)
+        file(STRINGS /proc/cpuinfo flags REGEX "^flags" LIMIT_COUNT 1)
+        set(path sse2)
+        if(flags MATCHES "[ \t]avx2([ \t]|$)" AND flags MATCHES "[ \t]fma([ \t]|$)")
+            set(path avx2_fma)
+        elseif(flags MATCHES "[ \t]avx2([ \t]|$)")
+            set(path avx2)
+        endif()
+    endif()
+    set(${variable} "${path}" PARENT_SCOPE)
+endfunction()
+
 # quenoril_add_output_test(<name> COMMAND <program> [<argument>...] EXPECT <regex>
 #                          [EXIT 0|nonzero] [STDIN <file> | PIPE <file>]
 #                          [WORKING_DIRECTORY <dir>])

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "golden/golden_vectors.hpp"
+#include "paths/problem.hpp"
 #include "quenoril.h"
 #include "support/bits.hpp"
 #include "support/cases.hpp"
@@ -89,20 +91,26 @@ bool read_values(const std::string& line, const char* tag, std::vector<double>& 
     return ::testing::AssertionSuccess();
 }
 
-const std::vector<GoldenSample>& golden_samples() {
-    static const std::vector<GoldenSample> samples = [] {
-        std::vector<GoldenSample> s;
-        EXPECT_TRUE(read_golden(golden_path, s));
-        return s;
+// The file, read once; every test that uses it first asserts that it was read.
+struct GoldenFile {
+    ::testing::AssertionResult read = ::testing::AssertionFailure();
+    std::vector<GoldenSample> samples;
+};
+
+const GoldenFile& golden_file() {
+    static const GoldenFile file = [] {
+        GoldenFile f;
+        f.read = read_golden(golden_path, f.samples);
+        return f;
     }();
-    return samples;
+    return file;
 }
 
-// Every ranks line of every sample; returns how many results were compared.
-std::size_t expect_golden(const RankFn& ranks) {
-    std::size_t compared = 0;
+// Every ranks line of every sample.
+void expect_golden(const RankFn& ranks) {
+    ASSERT_TRUE(golden_file().read);
     std::vector<double> x, w;
-    for (const GoldenSample& s : golden_samples()) {
+    for (const GoldenSample& s : golden_file().samples) {
         for (const GoldenRanks& g : s.ranks) {
             SCOPED_TRACE(s.name + ", first " + std::to_string(g.m) + " of " +
                          std::to_string(s.n) + " points");
@@ -110,35 +118,42 @@ std::size_t expect_golden(const RankFn& ranks) {
             std::vector<double> r(x.size(), -1234.5);
             ranks(x.data(), w.data(), g.m, s.p, r.data());
             EXPECT_TRUE(same_matrix(g.expected, r, g.m, s.p));
-            compared += r.size();
         }
     }
-    return compared;
 }
 
-// The file is there and has the samples it was written with: the table of cases, the six
-// tail sweeps and the special values.
-TEST(GoldenFile, HoldsEverySample) {
-    const auto& samples = golden_samples();
-    ASSERT_FALSE(samples.empty());
-    std::size_t tables = 0, sweeps = 0;
-    for (const GoldenSample& s : samples) {
-        if (s.name.rfind("table: ", 0) == 0) ++tables;
-        if (s.name.rfind("tails: ", 0) == 0) {
-            ++sweeps;
-            // Every point count up to 17 (each remainder of a block of up to 16 lanes).
-            ASSERT_GE(s.ranks.size(), 17u) << s.name;
-            for (std::int32_t m = 1; m <= 17; ++m) EXPECT_EQ(s.ranks[m - 1].m, m) << s.name;
-        }
+// The file holds every case of the table, by name, and sweeps whose point counts run through
+// every remainder of the widest block (1 to max_block_points + 1 points) at one coordinate,
+// at a count the paths keep in registers and at one that takes working storage. The bounds
+// are the kernel's own, so that a wider block or more register-resident coordinates fail here
+// until the generator's sweeps reach them too.
+TEST(GoldenFile, CoversTheTableAndEveryTail) {
+    ASSERT_TRUE(golden_file().read);
+    std::set<std::string> names;
+    for (const GoldenSample& s : golden_file().samples) names.insert(s.name);
+    for (const RankCase& c : rank_cases()) {
+        EXPECT_EQ(names.count("table: " + c.name), 1u) << c.name;
     }
-    EXPECT_EQ(tables, rank_cases().size());
-    EXPECT_EQ(sweeps, 6u);
+    constexpr std::int32_t tails = detail::max_block_points + 1;
+    bool one = false, in_registers = false, in_storage = false;
+    for (const GoldenSample& s : golden_file().samples) {
+        if (s.name.rfind("tails: ", 0) != 0) continue;
+        std::set<std::int32_t> counts;
+        for (const GoldenRanks& g : s.ranks) counts.insert(g.m);
+        bool every_tail = true;
+        for (std::int32_t m = 1; m <= tails; ++m) every_tail &= counts.count(m) == 1;
+        EXPECT_TRUE(every_tail) << s.name << ": not every count of points from 1 to " << tails;
+        if (!every_tail) continue;
+        one |= s.p == 1;
+        in_registers |= s.p > 1 && s.p <= static_cast<std::int32_t>(detail::max_register_coordinates);
+        in_storage |= s.p > static_cast<std::int32_t>(detail::max_register_coordinates);
+    }
+    EXPECT_TRUE(one) << "no sweep of one coordinate";
+    EXPECT_TRUE(in_registers) << "no sweep of coordinates kept in registers";
+    EXPECT_TRUE(in_storage) << "no sweep of coordinates in working storage";
 }
 
-TEST_P(EveryPath, GoldenVectors) {
-    const std::size_t compared = expect_golden(on_path(path()));
-    EXPECT_GT(compared, 0u);
-}
+TEST_P(EveryPath, GoldenVectors) { expect_golden(on_path(path())); }
 
 INSTANTIATE_TEST_SUITE_P(Kernel, EveryPath, ::testing::ValuesIn(all_paths()), path_name);
 
@@ -146,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Kernel, EveryPath, ::testing::ValuesIn(all_paths()), pa
 TEST(Module, GoldenVectors) {
     const RankFn exported = [](const double* x, const double* w, std::int32_t n, std::int32_t p,
                                double* r) { wtdr_(x, w, &n, &p, r); };
-    EXPECT_GT(expect_golden(exported), 0u);
+    expect_golden(exported);
 }
 
 }  // namespace

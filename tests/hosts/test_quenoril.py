@@ -1,8 +1,9 @@
-"""The Python host: the table of cases, bad input, memory orders, and seeded random samples
-against a plain loop.
+"""The Python host: the table of cases, bad input, memory orders, and samples of every
+generator of the C++ tests with the ranks of their reference loop (both files written by
+tests/hosts/write_cases.cpp).
 
-Usage: QUENORIL_LIBRARY=<module> QUENORIL_CASES=<cases file> python3 test_quenoril.py
-with examples/python on PYTHONPATH.
+Usage: QUENORIL_LIBRARY=<module> QUENORIL_CASES=<cases file> QUENORIL_SAMPLES=<samples file>
+python3 test_quenoril.py with examples/python on PYTHONPATH.
 """
 
 import os
@@ -11,8 +12,6 @@ import unittest
 import numpy as np
 
 import quenoril
-
-SEED = 20261222
 
 
 def same_bits(a, b):
@@ -48,71 +47,6 @@ def read_cases(path):
     if not cases or len(cases) != declared:
         raise RuntimeError(f"read {len(cases)} cases from {path}, expected {declared}")
     return cases
-
-
-def reference_ranks(x, w):
-    """The ranks by the defining loop, one rounded binary64 operation at a time.
-
-    The squared length and the weight total are summed one term at a time in index order
-    (np.sum would sum pairwise); the elementwise array operations are correctly rounded.
-    """
-    x = np.asarray(x, dtype=np.float64)
-    w = np.asarray(w, dtype=np.float64)
-    n, p = x.shape
-    r = np.empty((n, p))
-    with np.errstate(all="ignore"):
-        total = np.float64(0.0)
-        for k in range(n):
-            total = total + w[k]
-        for j in range(n):
-            acc = np.zeros(p)
-            for k in range(n):
-                d = x[j] - x[k]
-                q = np.float64(0.0)
-                for c in range(p):
-                    q = q + d[c] * d[c]
-                length = np.sqrt(q)
-                if length != 0:  # NaN takes this branch too
-                    d = (d / length) * w[k]
-                d = d / total
-                acc = acc + d
-            r[j] = acc
-    return r
-
-
-def random_sample(rng, n, p, mix):
-    """Points and weights: short binary fractions ("ordinary"), values over the whole exponent
-    range with overflowing and underflowing squares ("wide"), or wide values with NaN,
-    infinities and signed zeros ("special"). Some rows repeat earlier rows."""
-
-    def value():
-        if mix == "ordinary":
-            return rng.integers(-1000, 1001) / 64.0
-        if mix == "special" and rng.integers(8) == 0:
-            return rng.choice([np.nan, np.inf, -np.inf, -0.0, 0.0])
-        sign = -1.0 if rng.integers(2) else 1.0
-        kind = rng.integers(5)
-        if kind == 0:
-            return rng.integers(-1000, 1001) / 64.0
-        if kind == 1:
-            return np.ldexp(sign * (1.0 + rng.random()), int(rng.integers(-1074, 1024)))
-        if kind == 2:  # squares overflow
-            return np.ldexp(sign * (1.0 + rng.random()), int(rng.integers(512, 1023)))
-        if kind == 3:  # squares underflow
-            return np.ldexp(sign * (1.0 + rng.random()), int(rng.integers(-1074, -534)))
-        return np.ldexp(sign * (1.0 + rng.random()), int(rng.integers(-40, 40)))
-
-    x = np.empty((n, p))
-    w = np.empty(n)
-    for i in range(n):
-        if i > 0 and rng.integers(4) == 0:
-            x[i] = x[rng.integers(i)]
-        else:
-            x[i] = [value() for _ in range(p)]
-        kind = rng.integers(8)
-        w[i] = (0.0 if kind == 0 else -float(rng.integers(1, 5)) if kind == 1
-                else value() if kind == 2 else rng.integers(1, 17) / 4.0)
-    return x, w
 
 
 class TableOfCases(unittest.TestCase):
@@ -177,21 +111,15 @@ class BadInput(unittest.TestCase):
         self.check(r"shape \(1, 2147483648\)", np.broadcast_to(0.0, (1, 2**31)))
 
 
-class RandomSamples(unittest.TestCase):
-    def test_matches_plain_loop(self):
-        rng = np.random.default_rng(SEED)
-        mixes = ("ordinary", "wide", "special")
-        for i in range(300):
-            n = int(rng.integers(1, 25 if i % 4 == 0 else 10))
-            p = int(rng.integers(1, 12 if i % 5 == 0 else 6))
-            mix = mixes[i % 3]
-            x, w = random_sample(rng, n, p, mix)
-            order = "F" if i % 2 else "C"
-            got = quenoril.spatial_ranks(np.array(x, order=order), w)
-            expected = reference_ranks(x, w)
-            self.assertTrue(same_bits(expected, got),
-                            f"seed {SEED}, sample {i} ({mix}, n={n}, p={p}, order {order}): "
-                            + first_difference(expected, got))
+class GeneratedSamples(unittest.TestCase):
+    samples = read_cases(os.environ["QUENORIL_SAMPLES"])
+
+    def test_reference_ranks_in_both_memory_orders(self):
+        for name, x, w, expected in self.samples:
+            for order in ("C", "F"):
+                with self.subTest(sample=name, order=order):
+                    got = quenoril.spatial_ranks(np.array(x, order=order), w)
+                    self.assertTrue(same_bits(expected, got), first_difference(expected, got))
 
 
 if __name__ == "__main__":

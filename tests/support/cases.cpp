@@ -8,6 +8,7 @@
 #include "bits.hpp"
 #include "random_samples.hpp"
 #include "reference.hpp"
+#include "sample_generators.hpp"
 
 namespace quenoril::test {
 namespace {
@@ -112,20 +113,16 @@ void expect_invalid_counts_do_nothing(const RankFn& ranks) {
     }
 }
 
-void expect_matches_reference(const RankFn& ranks, std::uint64_t seed, int samples) {
-    SplitMix64 rng(seed);
-    const Mix mixes[] = {Mix::ordinary, Mix::wide, Mix::special};
-    for (int i = 0; i < samples; ++i) {
-        const auto n = static_cast<std::int32_t>(1 + rng.below(i % 4 == 0 ? 40 : 12));
-        const auto p = static_cast<std::int32_t>(1 + rng.below(i % 5 == 0 ? 24 : 9));
-        const Mix mix = mixes[i % 3];
-        const Sample s = random_sample(rng, n, p, mix);
+void expect_matches_reference(const RankFn& ranks, std::uint64_t seed) {
+    // Small calls and larger ones, few coordinates and many: the dispatch's choices.
+    const std::vector<Shape> shapes =
+        every_shape({1, 2, 3, 5, 8, 13, 17, 33, 40}, {1, 2, 3, 4, 8, 9, 16, 24});
+    for_each_sample(shapes, seed, [&](const SampleGenerator&, const Sample& s) {
         std::vector<double> expected(s.x.size()), actual(s.x.size());
-        reference_ranks(s.x.data(), s.w.data(), n, p, expected.data());
-        ranks(s.x.data(), s.w.data(), n, p, actual.data());
-        ASSERT_TRUE(same_matrix(expected, actual, n, p))
-            << "seed " << seed << ", sample " << i << ", mix " << static_cast<int>(mix);
-    }
+        reference_ranks(s.x.data(), s.w.data(), s.n, s.p, expected.data());
+        ranks(s.x.data(), s.w.data(), s.n, s.p, actual.data());
+        ASSERT_TRUE(same_matrix(expected, actual, s.n, s.p)) << "seed " << seed;
+    });
 }
 
 }  // namespace quenoril::test

@@ -34,7 +34,8 @@ void expect_in_place_is_sequential(const RankFn& ranks);
 // p <= 0 x is not read.
 void expect_invalid_counts_do_nothing(const RankFn& ranks);
 
-// Seeded random samples of many shapes against the reference loop.
-void expect_matches_reference(const RankFn& ranks, std::uint64_t seed, int samples);
+// Samples of every generator (support/sample_generators.hpp) in shapes of up to 40 points and
+// 24 coordinates against the reference loop.
+void expect_matches_reference(const RankFn& ranks, std::uint64_t seed);
 
 }  // namespace quenoril::test

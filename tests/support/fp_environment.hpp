@@ -1,10 +1,9 @@
 // Floating-point environments the tests run the paths under: the four rounding modes, and on
-// x86 flush-to-zero and denormals-are-zero, on AArch64 flush-to-zero (FPCR.FZ, which flushes
-// both results and operands).
+// x86 flush-to-zero and denormals-are-zero (MXCSR.FTZ and MXCSR.DAZ), on AArch64 flush-to-zero
+// (FPCR.FZ, which flushes both results and operands).
 #pragma once
 
 #include <cfenv>
-#include <string>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -16,22 +15,23 @@ namespace quenoril::test {
 struct FpEnvironment {
     const char* name;
     int rounding;
-    unsigned mxcsr_flush;  // MXCSR bits to set: FTZ (0x8000), DAZ (0x0040); on AArch64
-                           // FTZ sets FPCR.FZ
+    bool flush_results;   // a subnormal result becomes a zero of its sign
+    bool flush_operands;  // a subnormal operand reads as a zero of its sign
 };
 
+// The first is the default environment of a C program.
 inline std::vector<FpEnvironment> fp_environments() {
-    std::vector<FpEnvironment> all = {{"to nearest", FE_TONEAREST, 0},
-                                      {"upward", FE_UPWARD, 0},
-                                      {"downward", FE_DOWNWARD, 0},
-                                      {"toward zero", FE_TOWARDZERO, 0}};
+    std::vector<FpEnvironment> all = {{"to nearest", FE_TONEAREST, false, false},
+                                      {"upward", FE_UPWARD, false, false},
+                                      {"downward", FE_DOWNWARD, false, false},
+                                      {"toward zero", FE_TOWARDZERO, false, false}};
 #if defined(__x86_64__)
-    all.push_back({"to nearest, flush to zero", FE_TONEAREST, 0x8000u});
-    all.push_back({"to nearest, denormals are zero", FE_TONEAREST, 0x0040u});
-    all.push_back({"downward, both", FE_DOWNWARD, 0x8040u});
+    all.push_back({"to nearest, flush to zero", FE_TONEAREST, true, false});
+    all.push_back({"to nearest, denormals are zero", FE_TONEAREST, false, true});
+    all.push_back({"downward, both", FE_DOWNWARD, true, true});
 #elif defined(__aarch64__)
-    all.push_back({"to nearest, flush to zero", FE_TONEAREST, 0x8000u});
-    all.push_back({"downward, flush to zero", FE_DOWNWARD, 0x8000u});
+    all.push_back({"to nearest, flush to zero", FE_TONEAREST, true, true});
+    all.push_back({"downward, flush to zero", FE_DOWNWARD, true, true});
 #endif
     return all;
 }
@@ -43,9 +43,12 @@ public:
         std::fegetenv(&saved_);
         std::fesetround(env.rounding);
 #if defined(__x86_64__)
-        _mm_setcsr(_mm_getcsr() | env.mxcsr_flush);
+        saved_mxcsr_ = _mm_getcsr();
+        constexpr unsigned ftz = 0x8000u, daz = 0x0040u;
+        _mm_setcsr(_mm_getcsr() | (env.flush_results ? ftz : 0u) | (env.flush_operands ? daz : 0u));
 #elif defined(__aarch64__)
-        if (env.mxcsr_flush & 0x8000u) {
+        // FZ flushes operands and results together; no entry asks for one without the other.
+        if (env.flush_results || env.flush_operands) {
             unsigned long fpcr;
             __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
             fpcr |= 1ul << 24;
@@ -53,12 +56,22 @@ public:
         }
 #endif
     }
-    ~ScopedFpEnvironment() { std::fesetenv(&saved_); }
+    // MXCSR by hand as well: MinGW-w64's fesetenv (seen under Wine) leaves its FTZ and DAZ bits
+    // set, and they would carry over into every later environment and test.
+    ~ScopedFpEnvironment() {
+        std::fesetenv(&saved_);
+#if defined(__x86_64__)
+        _mm_setcsr(saved_mxcsr_);
+#endif
+    }
     ScopedFpEnvironment(const ScopedFpEnvironment&) = delete;
     ScopedFpEnvironment& operator=(const ScopedFpEnvironment&) = delete;
 
 private:
     std::fenv_t saved_;
+#if defined(__x86_64__)
+    unsigned saved_mxcsr_;
+#endif
 };
 
 }  // namespace quenoril::test

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
 #include <vector>
 
 #include "bits.hpp"
 #include "random_samples.hpp"
 #include "reference.hpp"
+#include "sample_generators.hpp"
 
 namespace quenoril::test {
 namespace {
@@ -20,28 +20,6 @@ struct Span {
 };
 
 constexpr double unwritten = -1234.5;
-
-// Ordinary and wide samples, and a wide one with special values planted in a few rows: an
-// infinite coordinate when there are others beside it (its row NaN, its column NaN
-// elsewhere), signed zeros, a point whose
-// squared distances overflow and one whose differences to a neighbour underflow. Samples
-// drawn with NaN at random are kept to the small n, where they do not turn every row NaN.
-Sample row_range_sample(SplitMix64& rng, std::int32_t n, std::int32_t p, int variant) {
-    if (variant == 0) return random_sample(rng, n, p, Mix::ordinary);
-    if (variant == 3) return random_sample(rng, n, p, Mix::special);
-    Sample s = random_sample(rng, n, p, Mix::wide);
-    if (variant == 2) {
-        const auto at = [&s, n](std::int32_t row, std::int32_t c) -> double& {
-            return s.x[static_cast<std::size_t>(row) + static_cast<std::size_t>(c) * n];
-        };
-        if (p > 1) at(n / 2, p - 1) = std::numeric_limits<double>::infinity();
-        at(n / 3, 0) = -0.0;
-        at(n - 1, 0) = +0.0;
-        at(n / 4, 0) = 1e200;
-        at(n / 5, 0) = 1e-170;
-    }
-    return s;
-}
 
 void shuffle(std::vector<Span>& spans, SplitMix64& rng) {
     for (std::size_t i = spans.size(); i > 1; --i) std::swap(spans[i - 1], spans[rng.below(i)]);
@@ -131,15 +109,18 @@ void expect_sampled_spans(const RowRankFn& rows, const Sample& s,
 }  // namespace
 
 void expect_row_ranges_match_one_call(const RowRankFn& rows) {
+    // Samples drawn with NaN at random are kept to the small n, where they do not turn every
+    // row NaN.
+    const std::vector<const char*> small_kinds = {"short binary fractions", "wide exponents",
+                                                  "planted special values",
+                                                  "NaN, infinities and signed zeros"};
+    const std::vector<const char*> large_kinds = {"planted special values"};
     SplitMix64 rng(0x0f5e7);
     for (std::int32_t n : {1, 2, 3, 17, 1000}) {
         for (std::int32_t p : {1, 2, 3, 9}) {
-            const int variants = n <= 17 ? 4 : 1;
-            for (int v = 0; v < variants; ++v) {
-                const int variant = n <= 17 ? v : 2;
-                SCOPED_TRACE(::testing::Message()
-                             << "n=" << n << " p=" << p << " variant " << variant);
-                const Sample s = row_range_sample(rng, n, p, variant);
+            for (const char* kind : n <= 17 ? small_kinds : large_kinds) {
+                SCOPED_TRACE(::testing::Message() << kind << ", n=" << n << " p=" << p);
+                const Sample s = sample_generator(kind).draw(rng, n, p);
                 std::vector<double> whole(s.x.size());
                 reference_ranks(s.x.data(), s.w.data(), n, p, whole.data());
                 if (n <= 17) {

@@ -1,0 +1,66 @@
+/* The plain loop that defines the results: one pair at a time, each step one rounded binary64
+ * operation in the order include/quenoril.h gives. It is written apart from the library, so
+ * that the tests compare the library with the definition and not with itself, and it is the
+ * only copy of the loop in the tests and the benchmark. It is built three ways:
+ *   - into the tests (tests/CMakeLists.txt), with the options every target here has (no
+ *     contraction, results in the caller's rounding mode), as the reference that every path,
+ *     the module and the hosts are compared with;
+ *   - as the expected ranks of the samples the Python host checks (tests/hosts/write_cases.cpp);
+ *   - as the benchmark's rivals (bench/CMakeLists.txt): modules of their own that export wtdr_
+ *     (QUENORIL_REFERENCE_EXPORTS_WTDR), at -O2 and -O3 with -ffp-contract=off only, as a user
+ *     builds the plain loop, without the library's own options. */
+#include "reference_ranks.h"
+
+#include <math.h>
+#include <stddef.h>
+#include <stdlib.h>
+
+/* d and acc: p values each. */
+static void plain_loop(const double *x, const double *w, size_t n, size_t p, double *r,
+                       double *d, double *acc) {
+    double total = +0.0;
+    for (size_t k = 0; k < n; ++k) total = total + w[k];
+    for (size_t j = 0; j < n; ++j) {
+        for (size_t c = 0; c < p; ++c) acc[c] = +0.0;
+        for (size_t k = 0; k < n; ++k) {
+            double q = +0.0;
+            for (size_t c = 0; c < p; ++c) {
+                d[c] = x[j + c * n] - x[k + c * n];
+                q = q + d[c] * d[c];
+            }
+            const double len = sqrt(q);
+            if (len != 0.0) { /* NaN takes this branch too */
+                for (size_t c = 0; c < p; ++c) d[c] = (d[c] / len) * w[k];
+            }
+            for (size_t c = 0; c < p; ++c) acc[c] = acc[c] + d[c] / total;
+        }
+        for (size_t c = 0; c < p; ++c) r[j + c * n] = acc[c];
+    }
+}
+
+int quenoril_reference_ranks(const double *x, const double *w, int32_t n, int32_t p, double *r) {
+    if (n <= 0 || p <= 0) return 1;
+    const size_t rows = (size_t)n, cols = (size_t)p;
+    double *d = malloc(cols * sizeof *d);
+    double *acc = malloc(cols * sizeof *acc);
+    const int allocated = d != NULL && acc != NULL;
+    if (allocated) plain_loop(x, w, rows, cols, r, d, acc);
+    free(d);
+    free(acc);
+    return allocated;
+}
+
+#if defined(QUENORIL_REFERENCE_EXPORTS_WTDR)
+#if defined(_WIN32)
+#define QUENORIL_REFERENCE_EXPORT __declspec(dllexport)
+#else
+#define QUENORIL_REFERENCE_EXPORT __attribute__((visibility("default")))
+#endif
+
+/* The library's signature, so that the benchmark loads and calls a rival as it does the
+ * library. */
+QUENORIL_REFERENCE_EXPORT void wtdr_(const double *x, const double *w, const int32_t *n,
+                                     const int32_t *p, double *r) {
+    (void)quenoril_reference_ranks(x, w, *n, *p, r);
+}
+#endif
