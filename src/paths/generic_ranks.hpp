@@ -12,6 +12,8 @@
 // finite (its square underflowed), so (d / 1) * 1 raises nothing and returns d itself in every
 // rounding mode; with flush-to-zero d cannot be subnormal (it was itself a flushed result),
 // and with denormals-are-zero a subnormal d reads as the same signed zero here as in d / S.
+// (The FMA pipelines, where every pair is inside their window, divide by len + 2^-400
+// instead: divisor_length says why that is exact.)
 //
 // At p = 1, inside a window of the data and the floating-point environment, the sign kernel
 // below gives the same bits with two compares, two selects and an add per lane vector and
@@ -246,6 +248,20 @@ struct Block {
         }
     }
 
+    // A length as the pipelines divide by it: len + 2^-400. Every pair inside the window has a
+    // non-zero length of at least 2^-199, whose half ulp (2^-252 or more) is far above 2^-400,
+    // so rounded to nearest (which the pipelines run in) the sum is the length itself. A zero
+    // length becomes 2^-400, with the exact reciprocal 2^400; its pair's differences are all
+    // zero (any non-zero one would give a length of 2^-199 or more), so the FMA quotient of each
+    // is a zero, and so is the term formed from it with w_k in place of the plain loop's d / S.
+    // Either zero leaves the accumulator as it is: it starts at +0, and rounded to nearest a sum
+    // is -0 only when both addends are, so it is never -0, and adding a zero of either sign to
+    // anything else returns it unchanged. So zero lengths need no select of a unit divisor and a
+    // unit scale, and the adds raise only inexact, which the FMA path does not keep anyway.
+    static inline __attribute__((always_inline)) V divisor_length(V length) {
+        return Isa::add(length, Isa::broadcast(0x1p-400));
+    }
+
     // Every pair inside the window (checked once for the call), 0 < P < 8: a software pipeline
     // across k. While the terms of point k are formed on the multiply-add units, the divider
     // takes the reciprocals of point k + 1's lengths and the square roots of point k + 2's,
@@ -258,7 +274,6 @@ struct Block {
             const std::size_t n = pr.n;
             const double* const xj = pr.x + j0;
             const V one = Isa::broadcast(1.0);
-            const V sign = Isa::broadcast(divisor.sign);
             const V magnitude = Isa::broadcast(divisor.magnitude);
             const V reciprocal = Isa::broadcast(divisor.reciprocal);
 
@@ -269,44 +284,39 @@ struct Block {
                 squared_lengths(pr, j0, P, k, q);
                 for (std::size_t b = 0; b < B; ++b) out[b] = Isa::sqrt(q[b]);
             };
-            // Stage k + 1 -> k: zero lengths divide by 1, and the reciprocal.
-            auto prepare = [&](const V* raw, M* moving, V* len, V* inverse) {
+            // Stage k + 1 -> k: the divisor and its reciprocal.
+            auto prepare = [&](const V* raw, V* len, V* inverse) {
                 for (std::size_t b = 0; b < B; ++b) {
-                    moving[b] = Isa::nonzero(raw[b]);
-                    len[b] = Isa::select(moving[b], raw[b], one);
+                    len[b] = divisor_length(raw[b]);
                     inverse[b] = Isa::div(one, len[b]);
                 }
             };
 
             V raw_next[B];          // square roots of point k + 1
-            M moving[B];            // point k
             V len[B], inverse[B];   // point k
             {
                 V raw[B];
                 length(0, raw);
-                prepare(raw, moving, len, inverse);
+                prepare(raw, len, inverse);
                 length(n > 1 ? 1 : 0, raw_next);
             }
             for (std::size_t k = 0; k < n; ++k) {
                 V raw_after[B];
                 length(k + 2 < n ? k + 2 : n - 1, raw_after);
-                M moving_next[B];
                 V len_next[B], inverse_next[B];
-                prepare(raw_next, moving_next, len_next, inverse_next);
+                prepare(raw_next, len_next, inverse_next);
 
                 const V weight = Isa::broadcast(pr.w[k] * divisor.sign);
                 for (std::size_t c = 0; c < P; ++c) {
                     const V xkc = Isa::broadcast(pr.x[k + c * n]);
                     for (std::size_t b = 0; b < B; ++b) {
                         const V diff = Isa::sub(Isa::load(xj + c * n + b * L), xkc);
-                        const V scale = Isa::select(moving[b], weight, sign);
                         const V unit = Isa::quotient(diff, len[b], inverse[b]);
-                        const V term = Isa::quotient(Isa::mul(unit, scale), magnitude, reciprocal);
+                        const V term = Isa::quotient(Isa::mul(unit, weight), magnitude, reciprocal);
                         acc[c * B + b] = Isa::add(acc[c * B + b], term);
                     }
                 }
                 for (std::size_t b = 0; b < B; ++b) {
-                    moving[b] = moving_next[b];
                     len[b] = len_next[b];
                     inverse[b] = inverse_next[b];
                     raw_next[b] = raw_after[b];
@@ -328,9 +338,9 @@ struct Block {
     // than the loop above). Past the last point the stages repeat the last one, as above.
     // cols is P when P > 0; acc holds cols * B vectors (registers or the workspace).
     struct Stage {
-        V len[B];      // the lengths, 1 where zero
+        V len[B];      // the lengths as divisors (divisor_length)
         V inverse[B];  // RN(1 / len)
-        V scale[B];    // w * sign(S), or sign(S) where the length is zero
+        V weight;      // w * sign(S)
     };
 
     static inline __attribute__((always_inline)) void rank_pipelined_wide(
@@ -339,7 +349,6 @@ struct Block {
         if constexpr (Isa::exact_fma_quotients) {
             const std::size_t n = pr.n;
             const double* const xj = pr.x + j0;
-            const V sign = Isa::broadcast(divisor.sign);
             const V magnitude = Isa::broadcast(divisor.magnitude);
             const V reciprocal = Isa::broadcast(divisor.reciprocal);
 
@@ -347,13 +356,10 @@ struct Block {
 
             auto finish = [&](std::size_t k, const V* q, Stage& s) {
                 const V one = Isa::broadcast(1.0);
-                const V weight = Isa::broadcast(pr.w[k] * divisor.sign);
+                s.weight = Isa::broadcast(pr.w[k] * divisor.sign);
                 for (std::size_t b = 0; b < B; ++b) {
-                    const V length = Isa::sqrt(q[b]);
-                    const M moving = Isa::nonzero(length);
-                    s.len[b] = Isa::select(moving, length, one);
+                    s.len[b] = divisor_length(Isa::sqrt(q[b]));
                     s.inverse[b] = Isa::div(one, s.len[b]);
-                    s.scale[b] = Isa::select(moving, weight, sign);
                 }
             };
             // The term of point k at coordinate c in two halves, the second taken one
@@ -363,7 +369,7 @@ struct Block {
                 for (std::size_t b = 0; b < B; ++b) {
                     const V row = Isa::load(xj + c * n + b * L);
                     const V diff = Isa::sub(row, xkc);
-                    t[b] = Isa::mul(Isa::quotient(diff, now.len[b], now.inverse[b]), now.scale[b]);
+                    t[b] = Isa::mul(Isa::quotient(diff, now.len[b], now.inverse[b]), now.weight);
                     const V ahead = Isa::sub(row, xac);
                     const V square = Isa::mul(ahead, ahead);
                     q[b] = c == 0 ? square : Isa::add(q[b], square);
