@@ -23,12 +23,12 @@
 //
 // Flags: the plain loop divides +-w_k by S for every k that differs from some row it ranks, so
 // with at least two distinct values among the rows ranked (every x_k differs from one of them)
-// it raises, for every k, what RN(w_k / S) raises.
-// Every other step of the plain loop inside the window raises at most inexact, and the
-// additions are the same. With all rows ranked equal it may skip some k (those equal to
-// them), and the call takes the general paths. The weights must be finite (an infinite weight makes S infinite or NaN and
-// the quotient inf / inf invalid only where the plain loop forms it) and S finite and
-// non-zero (0 / S for the coincident pairs then raises nothing).
+// it raises, for every k, what RN(w_k / S) raises. Every other step of the plain loop inside
+// the window raises at most inexact, and the additions are the same. With all rows ranked
+// equal it may skip some k (those equal to them), and the call takes the general paths. The
+// weights must be finite (an infinite weight makes S infinite or NaN and the quotient
+// inf / inf invalid only where the plain loop forms it) and S finite and non-zero (0 / S for
+// the coincident pairs then raises nothing).
 #pragma once
 
 #include "paths/problem.hpp"
