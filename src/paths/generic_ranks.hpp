@@ -1,10 +1,10 @@
 // The vector algorithm, written once and instantiated per instruction set.
 //
 // Each lane carries its own point j through exactly the sequence that include/quenoril.h
-// defines, with k in order 0 .. n-1. Point k's coordinates and weight are broadcast to all lanes. IEEE division and square root
-// are correctly rounded per lane, so every lane returns the bits of the plain loop, special
-// values included. Several lane vectors are in flight per k so that the long-latency
-// divisions and square roots of independent points overlap.
+// defines, with k in order 0 .. n-1. Point k's coordinates and weight are broadcast to all
+// lanes. IEEE division and square root are correctly rounded per lane, so every lane returns
+// the bits of the plain loop, special values included. Several lane vectors are in flight per
+// k so that the long-latency divisions and square roots of independent points overlap.
 //
 // Lanes whose length is zero (coincident points, underflowed squares) must not divide by
 // that zero: the plain loop never performs that division, and doing it would raise
@@ -365,11 +365,12 @@ struct Block {
             // The term of point k at coordinate c in two halves, the second taken one
             // coordinate later (two short chains per pass instead of one long one measured
             // faster); and the square of point `ahead` summed.
-            auto scaled_unit = [&](const Stage& now, std::size_t c, V xkc, V xac, V* q, V* t) {
+            auto scaled_unit = [&](const Stage& stage, std::size_t c, V xkc, V xac, V* q, V* t) {
                 for (std::size_t b = 0; b < B; ++b) {
                     const V row = Isa::load(xj + c * n + b * L);
                     const V diff = Isa::sub(row, xkc);
-                    t[b] = Isa::mul(Isa::quotient(diff, now.len[b], now.inverse[b]), now.weight);
+                    const V unit = Isa::quotient(diff, stage.len[b], stage.inverse[b]);
+                    t[b] = Isa::mul(unit, stage.weight);
                     const V ahead = Isa::sub(row, xac);
                     const V square = Isa::mul(ahead, ahead);
                     q[b] = c == 0 ? square : Isa::add(q[b], square);
@@ -382,31 +383,39 @@ struct Block {
                 }
             };
 
-            Stage now, next;
+            Stage even, odd;
             {
                 V q[B];
                 squared_lengths(pr, j0, cols, 0, q);
-                finish(0, q, now);
+                finish(0, q, even);
                 const std::size_t second = n > 1 ? 1 : 0;
                 squared_lengths(pr, j0, cols, second, q);
-                finish(second, q, next);
+                finish(second, q, odd);
             }
-            for (std::size_t k = 0; k < n; ++k) {
+            // Point k's terms from its stage, which then takes point k + 2's divisors: one stage
+            // for the even points and one for the odd, so that no stage is copied (copying it
+            // cost 6% at 8 coordinates, where it does not stay in registers).
+            auto step = [&](std::size_t k, Stage& stage) {
                 const std::size_t ahead = k + 2 < n ? k + 2 : n - 1;
                 V q[B], previous[B];
-                scaled_unit(now, 0, Isa::broadcast(pr.x[k]), Isa::broadcast(pr.x[ahead]), q,
+                scaled_unit(stage, 0, Isa::broadcast(pr.x[k]), Isa::broadcast(pr.x[ahead]), q,
                             previous);
                 for (std::size_t c = 1; c < cols; ++c) {
                     V t[B];
-                    scaled_unit(now, c, Isa::broadcast(pr.x[k + c * n]),
+                    scaled_unit(stage, c, Isa::broadcast(pr.x[k + c * n]),
                                 Isa::broadcast(pr.x[ahead + c * n]), q, t);
                     accumulate(c - 1, previous);
                     for (std::size_t b = 0; b < B; ++b) previous[b] = t[b];
                 }
                 accumulate(cols - 1, previous);
-                now = next;
-                finish(ahead, q, next);
+                finish(ahead, q, stage);
+            };
+            std::size_t k = 0;
+            for (; k + 2 <= n; k += 2) {
+                step(k, even);
+                step(k + 1, odd);
             }
+            if (k < n) step(k, even);
             for (std::size_t c = 0; c < cols; ++c) {
                 double* const rj = pr.r + (j0 - pr.row_begin) + c * pr.ldr;
                 for (std::size_t b = 0; b < B; ++b) Isa::store(rj + b * L, acc[c * B + b]);
