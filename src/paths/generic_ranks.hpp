@@ -63,9 +63,11 @@ inline constexpr std::size_t block_vectors =
 
 // Vectors per block of the FMA path's pipelined loop. Its pipeline across k (below) hides the
 // divider's latency itself; below 8 coordinates few vectors, whose stages stay in registers,
-// measured fastest (p = 2: three, p = 3 to 7: two), from 8 on three (against two and four).
+// measured fastest (p = 2: four, against three; p = 3 to 7: two, against three), from 8 on
+// three (against one, two and four).
 template <class Isa, std::size_t P>
-inline constexpr std::size_t pipelined_vectors = P == 0 || P >= 8 ? 3 : block_vectors<Isa, P>;
+inline constexpr std::size_t pipelined_vectors =
+    P == 2 ? 4 : P == 0 || P >= 8 ? 3 : block_vectors<Isa, P>;
 
 // What a call fixes for the exact FMA quotients (paths whose Isa has them).
 struct TotalDivisor {
@@ -301,10 +303,12 @@ struct Block {
                 length(n > 1 ? 1 : 0, raw_next);
             }
             for (std::size_t k = 0; k < n; ++k) {
-                V raw_after[B];
-                length(k + 2 < n ? k + 2 : n - 1, raw_after);
+                // The divisions of point k + 1 first: their operands are ready, so the divider
+                // starts on them at once, and the square roots of point k + 2 queue behind.
                 V len_next[B], inverse_next[B];
                 prepare(raw_next, len_next, inverse_next);
+                V raw_after[B];
+                length(k + 2 < n ? k + 2 : n - 1, raw_after);
 
                 const V weight = Isa::broadcast(pr.w[k] * divisor.sign);
                 for (std::size_t c = 0; c < P; ++c) {
