@@ -12,17 +12,20 @@ pairs of coordinates; the data sent is the sample once per worker and the ranks 
 
 Failures: a task that raises is run again up to ``retries`` times, and a worker that dies has
 its tasks rerun elsewhere (the scheduler's rule, up to ``distributed.scheduler.allowed-failures``
-deaths per task). If a span cannot be had, the call raises and returns nothing: there is no
-partly filled result.
+deaths per task). If the workers that held the sample all die (the scheduler may keep a single
+copy of it), the call sends the sample again and reruns its tasks, up to as many times. If a
+span cannot be had, the call raises and returns nothing: there is no partly filled result.
 """
 
 import math
 import operator
 import uuid
+from concurrent.futures import CancelledError
 
 import numpy as np
 
 try:
+    import dask
     import distributed
 except ImportError as error:  # pragma: no cover - the message is the point
     raise ImportError(
@@ -110,6 +113,27 @@ def _spans(n, p, rows_per_task, threads):
 def _rank_on(client, x, w, r, rows_per_task, retries, progress):
     n, p = x.shape
     spans = _spans(n, p, rows_per_task, sum(client.nthreads().values()))
+    # The scattered sample has no recipe to compute it again: when every worker that held a copy
+    # dies, the scheduler forgets the tasks that need it and the gather raises CancelledError
+    # (the call's keys are its own, so nothing else cancels them). That is a worker's death, and
+    # it is met as the scheduler meets one: the sample is sent again, up to allowed-failures times.
+    losses = dask.config.get("distributed.scheduler.allowed-failures")
+    for attempt in range(losses + 1):
+        try:
+            parts = _rank_spans(client, x, w, spans, retries, progress)
+            break
+        except CancelledError:
+            if attempt == losses:
+                raise
+    for (begin, end), part in zip(spans, parts):
+        if part.shape != (end - begin, p) or part.dtype != np.float64:
+            raise RuntimeError(f"the task for rows {begin}..{end - 1} returned an array of "
+                               f"shape {part.shape} and dtype {part.dtype}")
+        r[begin:end, :] = part
+
+
+def _rank_spans(client, x, w, spans, retries, progress):
+    """The ranks of every span, in order, from one scatter of the sample and one task a span."""
     # Once per worker, not once per task; a worker that joins later is sent it when a task
     # there needs it. Keys of this call's own (hash=False), so that no other call's data is
     # shared with it or released with it.
@@ -124,12 +148,7 @@ def _rank_on(client, x, w, r, rows_per_task, retries, progress):
         if progress:
             distributed.progress(futures, scheduler=client.scheduler.address)
         # Raises the first task's error that survived its retries; then nothing is returned.
-        parts = client.gather(futures)
+        return client.gather(futures)
     except BaseException:
         client.cancel(futures)
         raise
-    for (begin, end), part in zip(spans, parts):
-        if part.shape != (end - begin, p) or part.dtype != np.float64:
-            raise RuntimeError(f"the task for rows {begin}..{end - 1} returned an array of "
-                               f"shape {part.shape} and dtype {part.dtype}")
-        r[begin:end, :] = part
