@@ -204,6 +204,19 @@ def test_a_failed_task_is_rerun(fresh_client, inject_fault, fault, n, rows_per_t
     assert_same_bits(quenoril.spatial_ranks(x, w), actual)
 
 
+def test_a_worker_that_dies_with_the_only_copy_of_the_sample(tmp_path):
+    """With one worker, the scattered sample dies with it; the call scatters it again."""
+    with distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
+                                  dashboard_address=":0") as cluster, \
+            distributed.Client(cluster, set_as_default=False) as client:
+        x, w = sample(11, 600, 3)
+        marker = str(tmp_path / "kill")
+        client.run(install_fault, marker, "kill")
+        actual = quenoril.distributed.spatial_ranks(x, w, client=client, rows_per_task=50)
+        assert os.path.exists(marker), "no task failed: the fault was not injected"
+        assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+
+
 def test_a_task_that_raises_without_retries_raises_the_call(fresh_client, inject_fault):
     x, w = sample(8, 900, 3)
     inject_fault("raise")
@@ -272,15 +285,3 @@ def test_without_dask_the_error_names_the_packages():
     assert "ImportError" in result.stderr
     assert "python3-dask" in result.stderr and "python3-distributed" in result.stderr
 
-
-def test_a_worker_that_dies_with_the_only_copy_of_the_sample(tmp_path):
-    """With one worker, the scattered sample dies with it; the call scatters it again."""
-    with distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
-                                  dashboard_address=":0") as cluster, \
-            distributed.Client(cluster, set_as_default=False) as client:
-        x, w = sample(11, 600, 3)
-        marker = str(tmp_path / "kill")
-        client.run(install_fault, marker, "kill")
-        actual = quenoril.distributed.spatial_ranks(x, w, client=client, rows_per_task=50)
-        assert os.path.exists(marker), "no task failed: the fault was not injected"
-        assert_same_bits(quenoril.spatial_ranks(x, w), actual)
