@@ -4,6 +4,10 @@
 
 #include <chrono>
 
+#include "paths/target.hpp"
+
+QUENORIL_TARGET_BEGIN("avx2,fma")
+
 namespace quenoril::bench {
 
 double divider_bound_ns_per_pair(long rounds) {
@@ -47,3 +51,5 @@ double fma_bound_ns_per_pair(int p, long rounds) {
 }
 
 }  // namespace quenoril::bench
+
+QUENORIL_TARGET_END

@@ -22,10 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include "cpu_features.hpp"
+#include "machine.hpp"
 #include "dispatch.hpp"
 #include "divider_bound.hpp"
 #include "quenoril.h"
+#include "support/kernel_paths.hpp"
 #include "support/platform.hpp"
 #include "support/random_samples.hpp"
 
@@ -250,13 +251,12 @@ int main(int argc, char** argv) {
         })->Apply(every_shape);
     }
 
-    const quenoril::detail::RankPaths paths = quenoril::detail::rank_paths();
-    for (const auto* path = paths.begin; path != paths.end; ++path) {
-        if (!path->supported()) continue;
+    for (const quenoril::detail::RankPath* path : quenoril::test::all_paths()) {
+        if (!quenoril::test::supported(*path)) continue;
         benchmark::RegisterBenchmark(path->name, [path](benchmark::State& state) {
             run(state, [path](const double* x, const double* w, const std::int32_t* n,
                               const std::int32_t* p, double* r) {
-                quenoril::detail::ranks_on_path(*path, x, w, *n, *p, r);
+                quenoril::test::ranks_on_path(*path, x, w, *n, *p, r);
             });
         })->Apply(every_shape);
     }

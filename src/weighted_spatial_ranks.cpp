@@ -1,11 +1,74 @@
-// The kernel's front: every call picks its path and runs it (src/dispatch.cpp).
+// The kernel's front: each call checks its counts, chooses its path (dispatch.cpp), takes its
+// working storage, forms the weight total and runs the path.
 #include "weighted_spatial_ranks.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 
 #include "dispatch.hpp"
 
 namespace quenoril {
+namespace detail {
+namespace {
+
+bool valid_rows(std::int32_t n, std::int32_t p, std::int32_t row_begin,
+                std::int32_t row_end) noexcept {
+    return p > 0 && 0 <= row_begin && row_begin < row_end && row_end <= n;
+}
+
+double weight_total(const double* w, std::size_t n) noexcept {
+    double total = +0.0;
+    for (std::size_t k = 0; k < n; ++k) total = total + w[k];
+    return total;
+}
+
+// The working storage, from the C heap: malloc reports a refusal by returning null, whereas
+// the C++ allocation functions report it through the runtime's exception machinery, which
+// itself may need the heap that has just refused. The start is rounded up to 64 bytes by hand
+// (aligned_alloc is missing from some C runtimes).
+constexpr std::size_t workspace_alignment = 64;
+
+struct Workspace {
+    void* block = nullptr;      // what malloc returned, for free
+    double* doubles = nullptr;  // the aligned start
+};
+
+bool take_workspace(std::size_t doubles, Workspace& out) noexcept {
+    if (doubles > (SIZE_MAX - workspace_alignment) / sizeof(double)) return false;
+    void* const block = std::malloc(doubles * sizeof(double) + workspace_alignment);
+    if (block == nullptr) return false;
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t offset =
+        (workspace_alignment - address % workspace_alignment) % workspace_alignment;
+    out.block = block;
+    out.doubles = reinterpret_cast<double*>(static_cast<unsigned char*>(block) + offset);
+    return true;
+}
+
+}  // namespace
+
+void row_ranks_on_path(const RankPath& path, const double* x, const double* w, std::int32_t n,
+                       std::int32_t p, std::int32_t row_begin, std::int32_t row_end,
+                       double* r) noexcept {
+    if (!valid_rows(n, p, row_begin, row_end)) return;
+    const auto rows = static_cast<std::size_t>(n);
+    const auto cols = static_cast<std::size_t>(p);
+    const auto begin = static_cast<std::size_t>(row_begin);
+    const auto end = static_cast<std::size_t>(row_end);
+
+    // Taken before any other work, so that a refused allocation leaves r untouched.
+    Workspace workspace;
+    const std::size_t need = path.workspace_doubles(cols);
+    if (need > 0 && !take_workspace(need, workspace)) return;
+
+    const RankProblem problem{x, w, rows, cols, begin, end, weight_total(w, rows),
+                              r, end - begin, workspace.doubles};
+    path.ranks(problem);
+    std::free(workspace.block);
+}
+
+}  // namespace detail
 
 void weighted_spatial_ranks(const double* x, const double* w, std::int32_t n, std::int32_t p,
                             double* r) noexcept {

@@ -41,14 +41,14 @@ TEST_P(EveryPath, RefusedAllocationLeavesResultUntouched) {
 
         std::vector<double> r(s.x.size(), 42.0);
         allocations = 0;
-        detail::ranks_on_path(path(), s.x.data(), s.w.data(), s.n, s.p, r.data());
+        ranks_on_path(path(), s.x.data(), s.w.data(), s.n, s.p, r.data());
         EXPECT_EQ(allocations > 0, needs_heap) << allocations << " allocations through malloc";
         EXPECT_TRUE(same_matrix(expected, r, s.n, s.p));  // and it works when storage is given
 
         std::vector<double> refused(s.x.size(), 42.0);
         allocations = 0;
         refuse_allocations = true;
-        detail::ranks_on_path(path(), s.x.data(), s.w.data(), s.n, s.p, refused.data());
+        ranks_on_path(path(), s.x.data(), s.w.data(), s.n, s.p, refused.data());
         refuse_allocations = false;
         if (needs_heap) {
             EXPECT_GT(allocations, 0);

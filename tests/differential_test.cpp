@@ -194,7 +194,7 @@ TEST_P(EveryPath, NoTrapWhereThePlainLoopRaisesNothing) {
         reference_ranks(s.x.data(), s.w.data(), s.n, s.p, r.data());
         ASSERT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
         feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-        detail::ranks_on_path(path(), s.x.data(), s.w.data(), s.n, s.p, r.data());
+        ranks_on_path(path(), s.x.data(), s.w.data(), s.n, s.p, r.data());
         fedisableexcept(FE_ALL_EXCEPT);
     }
 }

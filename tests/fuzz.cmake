@@ -4,7 +4,11 @@ option(QUENORIL_BUILD_FUZZERS "Build the libFuzzer targets (clang)" OFF)
 set(QUENORIL_FUZZ_SECONDS 60 CACHE STRING "How long the fuzz test runs")
 if(QUENORIL_BUILD_FUZZERS)
     add_executable(quenoril_differential_fuzzer fuzz/differential_fuzzer.cpp support/bits.cpp
-        support/reference_ranks.c)
+        support/reference_ranks.c support/kernel_paths.cpp)
+    if(NOT QUENORIL_ARCH STREQUAL "other")
+        target_sources(quenoril_differential_fuzzer PRIVATE
+            "${PROJECT_SOURCE_DIR}/src/paths/portable.cpp")
+    endif()
     target_include_directories(quenoril_differential_fuzzer PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(quenoril_differential_fuzzer PRIVATE quenoril_kernel GTest::gtest)
     target_compile_options(quenoril_differential_fuzzer PRIVATE -fsanitize=fuzzer)

@@ -4,10 +4,10 @@
 # the file can drift on its own. Cross builds run both under their emulator.
 set(_golden "${CMAKE_CURRENT_SOURCE_DIR}/golden/golden_vectors.txt")
 quenoril_add_test_program(quenoril_golden_vectors_test golden/golden_vectors_test.cpp)
-target_link_libraries(quenoril_golden_vectors_test PRIVATE quenoril_kernel Quenoril)
+target_link_libraries(quenoril_golden_vectors_test PRIVATE quenoril_kernel_paths Quenoril)
 target_compile_definitions(quenoril_golden_vectors_test PRIVATE
     "QUENORIL_GOLDEN_VECTORS=\"${_golden}\"")
-add_test(NAME golden_vectors COMMAND quenoril_golden_vectors_test)
+quenoril_add_path_tests(golden_vectors quenoril_golden_vectors_test)
 
 add_executable(quenoril_write_golden_vectors golden/write_golden_vectors.cpp)
 target_link_libraries(quenoril_write_golden_vectors PRIVATE quenoril_test_support)

@@ -3,16 +3,35 @@
 # lemmas of the fast paths and the sign window. tests/emulated_cpus.cmake runs some of them
 # again on other CPUs.
 
-# quenoril_add_kernel_test(<test> <source>): the GoogleTest program quenoril_<source name>,
-# linked with the kernel itself.
+# The kernel's paths as the tests reach them (support/paths.hpp): the module's table, the
+# portable blocks where the table leaves them out, and on x86-64 the FMA quotient steps alone.
+# None of it is in the module.
+add_library(quenoril_kernel_paths STATIC support/kernel_paths.cpp)
+if(NOT QUENORIL_ARCH STREQUAL "other")
+    target_sources(quenoril_kernel_paths PRIVATE "${PROJECT_SOURCE_DIR}/src/paths/portable.cpp")
+endif()
+if(QUENORIL_ARCH STREQUAL "x86_64")
+    target_sources(quenoril_kernel_paths PRIVATE support/fma_quotients.cpp)
+endif()
+target_link_libraries(quenoril_kernel_paths PUBLIC quenoril_kernel quenoril_test_support)
+quenoril_target_defaults(quenoril_kernel_paths)
+
+# quenoril_add_kernel_test(<test> <source> [PER_PATH]): the GoogleTest program
+# quenoril_<source name>, linked with the kernel itself. PER_PATH: its cases are parameterised
+# by path, and those of the optional paths are tests of their own.
 function(quenoril_add_kernel_test name source)
+    cmake_parse_arguments(PARSE_ARGV 2 arg "PER_PATH" "" "")
     get_filename_component(program "${source}" NAME_WE)
     quenoril_add_test_program(quenoril_${program} ${source})
-    target_link_libraries(quenoril_${program} PRIVATE quenoril_kernel)
-    add_test(NAME ${name} COMMAND quenoril_${program})
+    target_link_libraries(quenoril_${program} PRIVATE quenoril_kernel_paths)
+    if(arg_PER_PATH)
+        quenoril_add_path_tests(${name} quenoril_${program})
+    else()
+        add_test(NAME ${name} COMMAND quenoril_${program})
+    endif()
 endfunction()
 
-quenoril_add_kernel_test(kernel kernel_test.cpp)
+quenoril_add_kernel_test(kernel kernel_test.cpp PER_PATH)
 if(QUENORIL_ARCH STREQUAL "aarch64")
     # Every AArch64 CPU has Advanced SIMD: the two-lane NEON path must be the one taken.
     set_tests_properties(kernel PROPERTIES ENVIRONMENT "QUENORIL_EXPECT_PATH=neon")
@@ -23,12 +42,12 @@ elseif(QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING)
         set_tests_properties(kernel PROPERTIES ENVIRONMENT "QUENORIL_EXPECT_PATH=${_expected_path}")
     endif()
 endif()
-quenoril_add_kernel_test(differential differential_test.cpp)
+quenoril_add_kernel_test(differential differential_test.cpp PER_PATH)
 
-quenoril_add_kernel_test(alloc_failure alloc_failure_test.cpp)
+quenoril_add_kernel_test(alloc_failure alloc_failure_test.cpp PER_PATH)
 target_link_options(quenoril_alloc_failure_test PRIVATE "LINKER:--wrap=malloc")
 
 # The exactness lemmas of the fast paths, on every operand of small binary formats.
-quenoril_add_kernel_test(fma_quotients quotient_test.cpp)
+quenoril_add_kernel_test(fma_quotients quotient_test.cpp PER_PATH)
 quenoril_add_kernel_test(small_formats small_format_test.cpp)
 quenoril_add_kernel_test(sign_window sign_window_test.cpp)

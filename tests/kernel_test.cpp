@@ -115,10 +115,10 @@ TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
     // Past the bound: the path the runner names, or else the one of a large call.
     const detail::RankPath* named = expected_path();
     const detail::RankPath& fastest =
-        named != nullptr ? *named : detail::choose_path(x.data(), w.data(), 50000, 2, r.data());
+        named != nullptr ? *named : detail::choose_path(x.data(), w.data(), 50000, 2, r.data(), 50000);
     for (const Shape& s : shapes) {
         EXPECT_EQ(detail::is_small_call(s.n, s.p), s.small) << "n = " << s.n << ", p = " << s.p;
-        const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), s.n, s.p, r.data());
+        const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), s.n, s.p, r.data(), s.n);
         const detail::RankPath& expected = s.small ? detail::baseline_path() : fastest;
         EXPECT_STREQ(chosen.name, expected.name) << "n = " << s.n << ", p = " << s.p;
     }
@@ -127,10 +127,10 @@ TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
     EXPECT_FALSE(detail::is_small_call(std::size_t{1} << 31, std::size_t{1} << 31));
     // A single point takes the sequential loop, whatever p.
     for (const std::size_t p : {1, 8, 9, 5000}) {
-        EXPECT_EQ(&detail::choose_path(x.data(), w.data(), 1, p, r.data()), &detail::sequential_path());
+        EXPECT_EQ(&detail::choose_path(x.data(), w.data(), 1, p, r.data(), 1), &detail::sequential_path());
     }
     // Small or not, overlapping storage keeps the sequential loop.
-    EXPECT_EQ(&detail::choose_path(x.data(), w.data(), 2, 1, x.data()), &detail::sequential_path());
+    EXPECT_EQ(&detail::choose_path(x.data(), w.data(), 2, 1, x.data(), 2), &detail::sequential_path());
 #if defined(__x86_64__)
     EXPECT_STREQ(detail::baseline_path().name, "sse2");
 #elif defined(__aarch64__)

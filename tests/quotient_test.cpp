@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "cpu_features.hpp"
-#include "paths/paths.hpp"
+#include "machine.hpp"
 #include "support/bits.hpp"
+#include "support/fma_quotients.hpp"
 #include "support/random_samples.hpp"
 
 namespace quenoril::test {
@@ -16,16 +16,19 @@ namespace {
 
 #if defined(__x86_64__)
 
-class FmaQuotients : public ::testing::Test {
+// Each FMA path's quotient step; paths this CPU cannot run are skipped, and say so.
+class FmaQuotients : public ::testing::TestWithParam<const FmaQuotientStep*> {
 protected:
     void SetUp() override {
-        if (!detail::cpu_features().fma) GTEST_SKIP() << "this CPU has no FMA";
+        if (!GetParam()->runs_on(detail::cpu_features())) {
+            GTEST_SKIP() << "this CPU cannot run the " << GetParam()->name << " path";
+        }
     }
 
     // Every a[i] / b[i] through the FMA step must equal the hardware quotient, bit for bit.
-    static void expect_exact(const std::vector<double>& a, const std::vector<double>& b) {
+    void expect_exact(const std::vector<double>& a, const std::vector<double>& b) const {
         std::vector<double> q(a.size());
-        detail::avx2_fma_quotients(a.data(), b.data(), q.data(), a.size());
+        GetParam()->quotients(a.data(), b.data(), q.data(), a.size());
         for (std::size_t i = 0; i < a.size(); ++i) {
             const double expected = a[i] / b[i];
             if (!same_bits(expected, q[i])) {
@@ -47,7 +50,7 @@ double significand(SplitMix64& rng) {
     return from_bits(0x3FF0000000000000ULL | (fraction & 0xFFFFFFFFFFFFFULL));
 }
 
-TEST_F(FmaQuotients, AdversarialOperands) {
+TEST_P(FmaQuotients, AdversarialOperands) {
     std::vector<double> a, b;
     auto add = [&](double x, double y) { a.push_back(x); b.push_back(y); };
     const double all_ones = 0x1.fffffffffffffp0;
@@ -102,7 +105,7 @@ TEST_F(FmaQuotients, AdversarialOperands) {
     expect_exact(a, b);
 }
 
-TEST_F(FmaQuotients, RandomSweep) {
+TEST_P(FmaQuotients, RandomSweep) {
     // 2^26 quotients, 2^20 at a time, with a fixed seed.
     SplitMix64 rng(20041222);
     constexpr std::size_t batch = std::size_t{1} << 20;
@@ -118,6 +121,18 @@ TEST_F(FmaQuotients, RandomSweep) {
         ASSERT_FALSE(HasFatalFailure()) << "round " << round;
     }
 }
+
+std::vector<const FmaQuotientStep*> every_step() {
+    std::size_t count = 0;
+    const FmaQuotientStep* const steps = fma_quotient_steps(count);
+    std::vector<const FmaQuotientStep*> all;
+    for (std::size_t i = 0; i < count; ++i) all.push_back(steps + i);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FmaQuotients, ::testing::ValuesIn(every_step()),
+    [](const ::testing::TestParamInfo<const FmaQuotientStep*>& info) { return info.param->name; });
 
 #endif
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "machine.hpp"
 #include "paths/sign_window.hpp"
 #include "support/fp_environment.hpp"
 

@@ -22,7 +22,10 @@
 #include <cstdio>
 #include <limits>
 
-#include "cpu_features.hpp"
+#include "machine.hpp"
+#if defined(__x86_64__)
+#include "support/fma_quotients.hpp"
+#endif
 #include "paths/paths.hpp"
 #include "support/bits.hpp"
 #include "support/random_samples.hpp"
@@ -170,17 +173,26 @@ TEST(SmallFormats, Binary64PairWithAnInexactRemainder) {
     const Exact remainder = exact_sum(static_cast<wide>(nb.m) * nq0.m, nb.e + nq0.e, -static_cast<wide>(na.m), na.e);
     EXPECT_FALSE(representable(53, remainder.m));
     EXPECT_FALSE(same_bits(q0, a / b)) << "the first quotient is already right";
-    double q = 0.0;
 #if defined(__x86_64__)
-    if (!detail::cpu_features().fma) GTEST_SKIP() << "this CPU has no FMA";
-    detail::avx2_fma_quotients(&a, &b, &q, 1);
+    std::size_t steps = 0;
+    const FmaQuotientStep* const step = fma_quotient_steps(steps);
+    int tried = 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+        if (!step[i].runs_on(detail::cpu_features())) continue;
+        double q = 0.0;
+        step[i].quotients(&a, &b, &q, 1);
+        EXPECT_TRUE(same_bits(a / b, q)) << step[i].name << ": " << describe(q) << " vs "
+                                         << describe(a / b);
+        ++tried;
+    }
+    if (tried == 0) GTEST_SKIP() << "this CPU has no FMA";
 #elif defined(__aarch64__)
     const double e = __builtin_fma(b, q0, -a);
-    q = __builtin_fma(-e, y, q0);
+    const double q = __builtin_fma(-e, y, q0);
+    EXPECT_TRUE(same_bits(a / b, q)) << describe(q) << " vs " << describe(a / b);
 #else
     GTEST_SKIP() << "no FMA instruction known here";
 #endif
-    EXPECT_TRUE(same_bits(a / b, q)) << describe(q) << " vs " << describe(a / b);
 }
 
 // RN(sqrt(m * 2^e)) for a P-bit number.

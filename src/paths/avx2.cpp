@@ -1,11 +1,23 @@
-// AVX2 path: four lanes. This unit alone is compiled for AVX2.
-#include "simd/avx2.hpp"
+// AVX2 path: four lanes. Only the functions of this unit's target region are compiled for AVX2.
+#include <immintrin.h>
+
+#include <cstddef>
+
+#include "machine.hpp"
+#include "paths/paths.hpp"
+#include "paths/problem.hpp"
+#include "paths/sign_window.hpp"
+#include "paths/target.hpp"
+
+QUENORIL_TARGET_BEGIN("avx2")
 
 #include "paths/generic_ranks.hpp"
-#include "paths/paths.hpp"
+#include "simd/avx2.hpp"
 
 namespace quenoril::detail {
 
 void avx2_ranks(const RankProblem& problem) noexcept { generic_ranks<Avx2Isa>(problem); }
 
 }  // namespace quenoril::detail
+
+QUENORIL_TARGET_END

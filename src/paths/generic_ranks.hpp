@@ -1,10 +1,14 @@
 // The vector algorithm, written once and instantiated per instruction set.
 //
-// Each lane carries its own point j through exactly the sequence that include/quenoril.h
-// defines, with k in order 0 .. n-1. Point k's coordinates and weight are broadcast to all
-// lanes. IEEE division and square root are correctly rounded per lane, so every lane returns
-// the bits of the plain loop, special values included. Several lane vectors are in flight per
-// k so that the long-latency divisions and square roots of independent points overlap.
+// Each lane takes a point j of its own; point k's coordinates and weight are broadcast to all
+// lanes, and k runs in order 0 .. n-1. The kernel here carries every lane through exactly the
+// sequence that include/quenoril.h defines: IEEE division and square root are correctly
+// rounded per lane, so every lane returns the bits of the plain loop, special values included.
+// Two other kernels return the same bits through other operations, each with its argument
+// beside it: the sign kernel at p = 1 (below; paths/sign_window.hpp) and, on the paths with
+// FMA, the exact multiply-add quotients and their pipelines (paths/fma_ranks.hpp). Several
+// lane vectors are in flight per k so that the long-latency divisions and square roots of
+// independent points overlap.
 //
 // Lanes whose length is zero (coincident points, underflowed squares) must not divide by
 // that zero: the plain loop never performs that division, and doing it would raise
@@ -12,12 +16,13 @@
 // finite (its square underflowed), so (d / 1) * 1 raises nothing and returns d itself in every
 // rounding mode; with flush-to-zero d cannot be subnormal (it was itself a flushed result),
 // and with denormals-are-zero a subnormal d reads as the same signed zero here as in d / S.
-// (The FMA pipelines, where every pair is inside their window, divide by len + 2^-400
-// instead: divisor_length says why that is exact.)
 //
-// At p = 1, inside a window of the data and the floating-point environment, the sign kernel
-// below gives the same bits with two compares, two selects and an add per lane vector and
-// point k (paths/sign_window.hpp says why).
+// The rows: whole blocks of several vectors, then whole single vectors, then the rows left
+// over, fewer than a vector, which are copied into a staging area of one vector's rows whose
+// lanes past the last row repeat it; that vector is ranked like any other and only its own
+// rows are copied out. A repeated lane computes exactly what the last row's lane computes, so
+// it raises no flag that the plain loop does not, and nothing past the arrays is read or
+// written. The staged rows' count is a run-time value: one instantiation serves every length.
 //
 // What an instruction set provides (a struct of static members, see simd/):
 //   vec, mask             a vector of `lanes` binary64 values and a lane mask
@@ -31,408 +36,103 @@
 //   less(a, b)            lanes with a < b (called on finite values only)
 //   select(m, t, f)       t where m, f elsewhere
 //   keep(m, v)            v where m, +0 elsewhere
-//   exact_fma_quotients   false, or true with the members the FMA quotients need:
-//     window_low, window_high   the divisors and weights the quotients stay exact for
-//     exact_mode()              the caller's environment allows them (per call)
-//     quotient(a, b, y)         RN(a / b) from y = RN(1 / b), b > 0 inside the window
-//     tiny_nonzero(d, d * d)    lanes with a non-zero difference below 2^-300
-//     outside_window(v)         lanes outside [window_low, window_high], NaN included
-//     no_lanes, either, any     the empty mask, the union of two, whether one is set
+//   exact_fma_quotients   false, or true with the members paths/fma_ranks.hpp lists
 //
 // Include this from one translation unit per instruction set: everything here has internal
-// linkage, so each instantiation is compiled with its own unit's target options only.
+// linkage, so each instantiation is compiled with its own unit's target only.
 #pragma once
 
 #include <cstddef>
 
 #include "paths/problem.hpp"
 #include "paths/sign_window.hpp"
-#include "simd/portable.hpp"
 
 namespace quenoril {
 namespace {
 
-// Vectors per block: enough independent divisions to hide their latency, few enough that the
-// block's arrays stay in registers (or, for many coordinates, in L1). The FMA path's guarded
-// loop, for calls outside the pipeline's window, takes the same blocks. P == 0 (any count,
-// arrays in the workspace) takes four: the FMA quotients' longer chains need more vectors in
-// flight than the registers hold.
-template <class Isa, std::size_t P>
-inline constexpr std::size_t block_vectors =
-    P == 0 ? 4 : Isa::exact_fma_quotients ? (P <= 2 ? 3 : 2) : (P <= 2 ? 4 : P <= 4 ? 3 : 2);
-
-// Vectors per block of the FMA path's pipelined loop. Its pipeline across k (below) hides the
-// divider's latency itself; below 8 coordinates few vectors, whose stages stay in registers,
-// measured fastest (p = 2: four, against three; p = 3 to 7: two, against three), from 8 on
-// three (against one, two and four).
-template <class Isa, std::size_t P>
-inline constexpr std::size_t pipelined_vectors =
-    P == 2 ? 4 : P == 0 || P >= 8 ? 3 : block_vectors<Isa, P>;
-
-// What a call fixes for the exact FMA quotients (paths whose Isa has them).
-struct TotalDivisor {
-    bool fma = false;        // the caller's mode and the total allow FMA quotients
-    double magnitude = 1.0;  // |S|
-    double reciprocal = 1.0; // RN(1 / |S|)
-    double sign = 1.0;       // the sign of S, folded into the weights
-    bool guard_differences = false;  // x has values from which a tiny difference can arise
-    bool every_pair = false;  // every weight and every pair's length inside the window
+// The rows a kernel ranks, from its first: coordinate c of row i at x[i + c * ldx], its rank
+// at r[i + c * ldr]. Whole vectors are ranked in place; the last, staged rows from a copy.
+struct Rows {
+    const double* x;
+    std::size_t ldx;
+    double* r;
+    std::size_t ldr;
 };
 
-// One pass over the call's data in place of the per-pair guards. If every x is finite with
-// every non-zero |x| in [2^-147, 2^190), every non-zero difference is a multiple of 2^-199
-// (the spacing at 2^-147) and at most 2^191, so with up to 2^16 coordinates every non-zero
-// length lies in [2^-199, 2^199.5]: inside the window, as are the differences (at least
-// 2^-199, far above the 2^-300 the quotients need). Bit tests only: nothing is raised here.
-template <class Isa>
-bool every_pair_in_window(const detail::RankProblem& pr) {
-    constexpr unsigned long long magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
-    constexpr unsigned long long x_low = 0x36C0000000000000ULL;   // 2^-147
-    constexpr unsigned long long x_high = 0x4BD0000000000000ULL;  // 2^190, excluded
-    constexpr unsigned long long w_low = 0x3370000000000000ULL;   // 2^-200
-    constexpr unsigned long long w_high = 0x4C70000000000000ULL;  // 2^200
-    static_assert(Isa::window_low == 0x1p-200 && Isa::window_high == 0x1p200);
-    bool inside = true;
-    for (std::size_t i = 0; i < pr.n * pr.p; ++i) {
-        unsigned long long bits;
-        __builtin_memcpy(&bits, pr.x + i, sizeof bits);
-        bits &= magnitude_mask;
-        inside &= bits == 0 || (bits >= x_low && bits < x_high);
-    }
-    for (std::size_t k = 0; k < pr.n; ++k) {
-        unsigned long long bits;
-        __builtin_memcpy(&bits, pr.w + k, sizeof bits);
-        bits &= magnitude_mask;
-        inside &= bits == 0 || (bits >= w_low && bits <= w_high);
-    }
-    return inside;
+inline Rows rows_from(const detail::RankProblem& pr, std::size_t j) {
+    return {pr.x + j, pr.n, pr.r + (j - pr.row_begin), pr.ldr};
 }
 
-// A non-zero difference of two doubles is at least 2^-300 in magnitude unless both are below
-// 2^-247: the doubles from 2^-247 up are multiples of 2^-299 (their spacing at 2^-247) and the
-// largest one below it is 2^-247 - 2^-300. So differences below 2^-300 can only come from
-// non-zero coordinates below 2^-247. One pass over x tells whether the
-// per-difference guard is needed at all; ordinary data never pays for it.
-inline bool has_tiny_coordinates(const double* x, std::size_t count) {
-    constexpr unsigned long long magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
-    constexpr unsigned long long below = 0x3080000000000000ULL;  // bits of 2^-247
-    bool tiny = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        unsigned long long bits;
-        __builtin_memcpy(&bits, x + i, sizeof bits);
-        bits &= magnitude_mask;
-        tiny |= bits - 1 < below - 1;  // 0 < |x| < 2^-247, unsigned
-    }
-    return tiny;
+// Coordinates of a kernel: P when it is known at compile time, else the call's.
+template <std::size_t P>
+inline std::size_t coordinates(const detail::RankProblem& pr) {
+    return P > 0 ? P : pr.p;
 }
 
-template <class Isa>
-TotalDivisor total_divisor(const detail::RankProblem& pr) {
-    TotalDivisor t;
-    if constexpr (Isa::exact_fma_quotients) {
-        const double total = pr.total;
-        const double magnitude = __builtin_fabs(total);
-        // Quiet comparisons: a NaN total must not raise invalid here.
-        if (Isa::exact_mode() && __builtin_isgreaterequal(magnitude, Isa::window_low) &&
-            __builtin_islessequal(magnitude, Isa::window_high)) {
-            t.fma = true;
-            t.magnitude = magnitude;
-            t.reciprocal = 1.0 / magnitude;
-            t.sign = __builtin_signbit(total) ? -1.0 : 1.0;
-            t.guard_differences = has_tiny_coordinates(pr.x, pr.n * pr.p);
-            t.every_pair = !t.guard_differences && every_pair_in_window<Isa>(pr);
+// The staging area of the rows left over: one vector's rows of x and of r, 2 * p * lanes
+// values. P > 0: on the stack; P == 0: the workspace after the blocks' arrays.
+template <class Isa, std::size_t P>
+struct Stage {
+    double local[P > 0 ? 2 * P * Isa::lanes : 1];
+    double* values(const detail::RankProblem& pr) {
+        if constexpr (P > 0) {
+            return local;
+        } else {
+            return pr.workspace + detail::block_workspace_doubles(pr.p);
         }
     }
-    return t;
+};
+
+// Rows row .. row_end - 1, fewer than a vector, through the kernel's single-vector block.
+template <class Isa, std::size_t P, class Kernel>
+void rank_staged(const detail::RankProblem& pr, const Kernel& kernel, std::size_t row,
+                 double* stage) {
+    constexpr std::size_t L = Isa::lanes;
+    const std::size_t count = pr.row_end - row, cols = coordinates<P>(pr);
+    double* const x = stage;
+    double* const r = stage + cols * L;
+    for (std::size_t c = 0; c < cols; ++c) {
+        const double* const column = pr.x + c * pr.n + row;
+        for (std::size_t i = 0; i < L; ++i) x[c * L + i] = column[i < count ? i : count - 1];
+    }
+    kernel.template rank<1>(Rows{x, L, r, L});
+    for (std::size_t c = 0; c < cols; ++c) {
+        double* const column = pr.r + (row - pr.row_begin) + c * pr.ldr;
+        for (std::size_t i = 0; i < count; ++i) column[i] = r[c * L + i];
+    }
 }
 
-template <class Isa>
-bool weight_in_window(double w) {
-    const double magnitude = __builtin_fabs(w);
-    return w == 0.0 || (__builtin_isgreaterequal(magnitude, Isa::window_low) &&
-                        __builtin_islessequal(magnitude, Isa::window_high));
+// Every row asked for: blocks of Kernel::block_vectors vectors, then single vectors, then the
+// staged rows. A kernel provides `template <std::size_t B> void rank(Rows) const`.
+template <class Isa, std::size_t P, class Kernel>
+void rank_rows(const detail::RankProblem& pr, const Kernel& kernel) {
+    constexpr std::size_t L = Isa::lanes, B = Kernel::block_vectors;
+    static_assert(B * L <= detail::max_block_points, "workspace too small for this block");
+    std::size_t j = pr.row_begin;
+    for (; j + B * L <= pr.row_end; j += B * L) kernel.template rank<B>(rows_from(pr, j));
+    if constexpr (B > 1) {
+        for (; j + L <= pr.row_end; j += L) kernel.template rank<1>(rows_from(pr, j));
+    }
+    if constexpr (L > 1) {
+        if (j < pr.row_end) {
+            Stage<Isa, P> stage;
+            rank_staged<Isa, P>(pr, kernel, j, stage.values(pr));
+        }
+    }
 }
 
-// P > 0: the coordinate count is known at compile time and the arrays are locals the
-// compiler keeps in registers where they fit. P == 0: any count, with the arrays in the workspace.
-template <class Isa, std::size_t B, std::size_t P>
-struct Block {
+// acc += ((d / len) * w) / S with hardware division; lanes whose length is zero divide by 1
+// and are scaled by 1, and so add d / S.
+template <class Isa, std::size_t B>
+struct HardwareTerms {
     using V = typename Isa::vec;
     using M = typename Isa::mask;
-    static constexpr std::size_t L = Isa::lanes;
-    static constexpr std::size_t points = B * L;
+    static constexpr bool guards_differences = false;
 
-    // Ranks of points j0 .. j0 + B*L - 1, all below row_end. d and acc hold p*B vectors each.
-    // GuardDifferences: check every difference against the window (only when x has tiny
-    // coordinates).
-    template <bool GuardDifferences>
-    static inline __attribute__((always_inline)) void rank(const detail::RankProblem& pr,
-                                                           const TotalDivisor& divisor,
-                                                           std::size_t cols, std::size_t j0,
-                                                           V* d, V* acc) {
-        const std::size_t n = pr.n;
-        const double* const xj = pr.x + j0;
-        const V one = Isa::broadcast(1.0);
+    double total;
 
-        for (std::size_t i = 0; i < cols * B; ++i) acc[i] = Isa::zero();
-
-        for (std::size_t k = 0; k < n; ++k) {
-            const double* const xk = pr.x + k;
-            V q[B];
-            [[maybe_unused]] M tiny{};
-            if constexpr (GuardDifferences) tiny = Isa::no_lanes();
-            for (std::size_t b = 0; b < B; ++b) q[b] = Isa::zero();
-            for (std::size_t c = 0; c < cols; ++c) {
-                const V xkc = Isa::broadcast(xk[c * n]);
-                for (std::size_t b = 0; b < B; ++b) {
-                    const V diff = Isa::sub(Isa::load(xj + c * n + b * L), xkc);
-                    const V square = Isa::mul(diff, diff);
-                    d[c * B + b] = diff;
-                    q[b] = Isa::add(q[b], square);
-                    if constexpr (GuardDifferences) {
-                        tiny = Isa::either(tiny, Isa::tiny_nonzero(diff, square));
-                    }
-                }
-            }
-
-            M moving[B];
-            V len[B];
-            for (std::size_t b = 0; b < B; ++b) {
-                const V length = Isa::sqrt(q[b]);
-                moving[b] = Isa::nonzero(length);
-                len[b] = Isa::select(moving[b], length, one);
-            }
-
-            if constexpr (Isa::exact_fma_quotients) {
-                if (divisor.every_pair) {
-                    add_terms_fma(pr.w[k], divisor, cols, moving, len, d, acc);
-                    continue;
-                }
-                if (divisor.fma && weight_in_window<Isa>(pr.w[k])) {
-                    M outside = Isa::no_lanes();
-                    if constexpr (GuardDifferences) outside = tiny;
-                    for (std::size_t b = 0; b < B; ++b) {
-                        outside = Isa::either(outside, Isa::outside_window(len[b]));
-                    }
-                    if (!Isa::any(outside)) {
-                        add_terms_fma(pr.w[k], divisor, cols, moving, len, d, acc);
-                        continue;
-                    }
-                }
-            }
-            add_terms(pr.w[k], pr.total, cols, moving, len, d, acc);
-        }
-
-        for (std::size_t c = 0; c < cols; ++c) {
-            double* const rj = pr.r + (j0 - pr.row_begin) + c * pr.ldr;
-            for (std::size_t b = 0; b < B; ++b) Isa::store(rj + b * L, acc[c * B + b]);
-        }
-    }
-
-    // The squared lengths from points j0 .. j0 + B*L - 1 to point k, for the pipelines, where
-    // every pair is inside the window: +0 + d0*d0 is d0*d0 there (a square is never -0, and NaN
-    // is outside the window), so the sum starts at the first square.
-    static inline __attribute__((always_inline)) void squared_lengths(
-        const detail::RankProblem& pr, std::size_t j0, std::size_t cols, std::size_t k, V* q) {
-        const std::size_t n = pr.n;
-        const double* const xj = pr.x + j0;
-        const V xk0 = Isa::broadcast(pr.x[k]);
-        for (std::size_t b = 0; b < B; ++b) {
-            const V diff = Isa::sub(Isa::load(xj + b * L), xk0);
-            q[b] = Isa::mul(diff, diff);
-        }
-        for (std::size_t c = 1; c < cols; ++c) {
-            const V xkc = Isa::broadcast(pr.x[k + c * n]);
-            for (std::size_t b = 0; b < B; ++b) {
-                const V diff = Isa::sub(Isa::load(xj + c * n + b * L), xkc);
-                q[b] = Isa::add(q[b], Isa::mul(diff, diff));
-            }
-        }
-    }
-
-    // A length as the pipelines divide by it: len + 2^-400. Every pair inside the window has a
-    // non-zero length of at least 2^-199, whose half ulp (2^-252 or more) is far above 2^-400,
-    // so rounded to nearest (which the pipelines run in) the sum is the length itself. A zero
-    // length becomes 2^-400, with the exact reciprocal 2^400; its pair's differences are all
-    // zero (any non-zero one would give a length of 2^-199 or more), so the FMA quotient of each
-    // is a zero, and so is the term formed from it with w_k in place of the plain loop's d / S.
-    // Either zero leaves the accumulator as it is: it starts at +0, and rounded to nearest a sum
-    // is -0 only when both addends are, so it is never -0, and adding a zero of either sign to
-    // anything else returns it unchanged. So zero lengths need no select of a unit divisor and a
-    // unit scale, and the adds raise only inexact, which the FMA path does not keep anyway.
-    static inline __attribute__((always_inline)) V divisor_length(V length) {
-        return Isa::add(length, Isa::broadcast(0x1p-400));
-    }
-
-    // Every pair inside the window (checked once for the call), 0 < P < 8: a software pipeline
-    // across k. While the terms of point k are formed on the multiply-add units, the divider
-    // takes the reciprocals of point k + 1's lengths and the square roots of point k + 2's,
-    // so that its long latencies overlap the work instead of stalling it. Past the last
-    // point the stages repeat the last one (the same operations again, raising nothing new).
-    static inline __attribute__((always_inline)) void rank_pipelined(const detail::RankProblem& pr,
-                                                                     const TotalDivisor& divisor,
-                                                                     std::size_t j0, V* acc) {
-        if constexpr (Isa::exact_fma_quotients && P > 0) {
-            const std::size_t n = pr.n;
-            const double* const xj = pr.x + j0;
-            const V one = Isa::broadcast(1.0);
-            const V magnitude = Isa::broadcast(divisor.magnitude);
-            const V reciprocal = Isa::broadcast(divisor.reciprocal);
-
-            for (std::size_t i = 0; i < P * B; ++i) acc[i] = Isa::zero();
-
-            auto length = [&](std::size_t k, V* out) {
-                V q[B];
-                squared_lengths(pr, j0, P, k, q);
-                for (std::size_t b = 0; b < B; ++b) out[b] = Isa::sqrt(q[b]);
-            };
-            // Stage k + 1 -> k: the divisor and its reciprocal.
-            auto prepare = [&](const V* raw, V* len, V* inverse) {
-                for (std::size_t b = 0; b < B; ++b) {
-                    len[b] = divisor_length(raw[b]);
-                    inverse[b] = Isa::div(one, len[b]);
-                }
-            };
-
-            V raw_next[B];          // square roots of point k + 1
-            V len[B], inverse[B];   // point k
-            {
-                V raw[B];
-                length(0, raw);
-                prepare(raw, len, inverse);
-                length(n > 1 ? 1 : 0, raw_next);
-            }
-            for (std::size_t k = 0; k < n; ++k) {
-                // The divisions of point k + 1 first: their operands are ready, so the divider
-                // starts on them at once, and the square roots of point k + 2 queue behind.
-                V len_next[B], inverse_next[B];
-                prepare(raw_next, len_next, inverse_next);
-                V raw_after[B];
-                length(k + 2 < n ? k + 2 : n - 1, raw_after);
-
-                const V weight = Isa::broadcast(pr.w[k] * divisor.sign);
-                for (std::size_t c = 0; c < P; ++c) {
-                    const V xkc = Isa::broadcast(pr.x[k + c * n]);
-                    for (std::size_t b = 0; b < B; ++b) {
-                        const V diff = Isa::sub(Isa::load(xj + c * n + b * L), xkc);
-                        const V unit = Isa::quotient(diff, len[b], inverse[b]);
-                        const V term = Isa::quotient(Isa::mul(unit, weight), magnitude, reciprocal);
-                        acc[c * B + b] = Isa::add(acc[c * B + b], term);
-                    }
-                }
-                for (std::size_t b = 0; b < B; ++b) {
-                    len[b] = len_next[b];
-                    inverse[b] = inverse_next[b];
-                    raw_next[b] = raw_after[b];
-                }
-            }
-            for (std::size_t c = 0; c < P; ++c) {
-                double* const rj = pr.r + (j0 - pr.row_begin) + c * pr.ldr;
-                for (std::size_t b = 0; b < B; ++b) Isa::store(rj + b * L, acc[c * B + b]);
-            }
-        }
-    }
-
-    // The same pipeline from 8 coordinates on, where a point's terms are long enough to hide a
-    // whole stage: the pass over the coordinates that forms the terms of point k (each x_j row
-    // loaded once for both) also sums the squares of point k + 2, whose square roots and
-    // reciprocals the divider then takes during point k + 1; so neither the divider's
-    // latencies nor the chain of additions in a length stall the terms. From 8 coordinates on
-    // this measured 7 to 10% faster than the lengths in a pass of their own (below 8, slower
-    // than the loop above). Past the last point the stages repeat the last one, as above.
-    // cols is P when P > 0; acc holds cols * B vectors (registers or the workspace).
-    struct Stage {
-        V len[B];      // the lengths as divisors (divisor_length)
-        V inverse[B];  // RN(1 / len)
-        V weight;      // w * sign(S)
-    };
-
-    static inline __attribute__((always_inline)) void rank_pipelined_wide(
-        const detail::RankProblem& pr, const TotalDivisor& divisor, std::size_t cols,
-        std::size_t j0, V* acc) {
-        if constexpr (Isa::exact_fma_quotients) {
-            const std::size_t n = pr.n;
-            const double* const xj = pr.x + j0;
-            const V magnitude = Isa::broadcast(divisor.magnitude);
-            const V reciprocal = Isa::broadcast(divisor.reciprocal);
-
-            for (std::size_t i = 0; i < cols * B; ++i) acc[i] = Isa::zero();
-
-            auto finish = [&](std::size_t k, const V* q, Stage& s) {
-                const V one = Isa::broadcast(1.0);
-                s.weight = Isa::broadcast(pr.w[k] * divisor.sign);
-                for (std::size_t b = 0; b < B; ++b) {
-                    s.len[b] = divisor_length(Isa::sqrt(q[b]));
-                    s.inverse[b] = Isa::div(one, s.len[b]);
-                }
-            };
-            // The term of point k at coordinate c in two halves, the second taken one
-            // coordinate later (two short chains per pass instead of one long one measured
-            // faster); and the square of point `ahead` summed.
-            auto scaled_unit = [&](const Stage& stage, std::size_t c, V xkc, V xac, V* q, V* t) {
-                for (std::size_t b = 0; b < B; ++b) {
-                    const V row = Isa::load(xj + c * n + b * L);
-                    const V diff = Isa::sub(row, xkc);
-                    const V unit = Isa::quotient(diff, stage.len[b], stage.inverse[b]);
-                    t[b] = Isa::mul(unit, stage.weight);
-                    const V ahead = Isa::sub(row, xac);
-                    const V square = Isa::mul(ahead, ahead);
-                    q[b] = c == 0 ? square : Isa::add(q[b], square);
-                }
-            };
-            auto accumulate = [&](std::size_t c, const V* t) {
-                for (std::size_t b = 0; b < B; ++b) {
-                    const V term = Isa::quotient(t[b], magnitude, reciprocal);
-                    acc[c * B + b] = Isa::add(acc[c * B + b], term);
-                }
-            };
-
-            Stage even, odd;
-            {
-                V q[B];
-                squared_lengths(pr, j0, cols, 0, q);
-                finish(0, q, even);
-                const std::size_t second = n > 1 ? 1 : 0;
-                squared_lengths(pr, j0, cols, second, q);
-                finish(second, q, odd);
-            }
-            // Point k's terms from its stage, which then takes point k + 2's divisors: one stage
-            // for the even points and one for the odd, so that no stage is copied (copying it
-            // cost 6% at 8 coordinates, where it does not stay in registers).
-            auto step = [&](std::size_t k, Stage& stage) {
-                const std::size_t ahead = k + 2 < n ? k + 2 : n - 1;
-                V q[B], previous[B];
-                scaled_unit(stage, 0, Isa::broadcast(pr.x[k]), Isa::broadcast(pr.x[ahead]), q,
-                            previous);
-                for (std::size_t c = 1; c < cols; ++c) {
-                    V t[B];
-                    scaled_unit(stage, c, Isa::broadcast(pr.x[k + c * n]),
-                                Isa::broadcast(pr.x[ahead + c * n]), q, t);
-                    accumulate(c - 1, previous);
-                    for (std::size_t b = 0; b < B; ++b) previous[b] = t[b];
-                }
-                accumulate(cols - 1, previous);
-                finish(ahead, q, stage);
-            };
-            std::size_t k = 0;
-            for (; k + 2 <= n; k += 2) {
-                step(k, even);
-                step(k + 1, odd);
-            }
-            if (k < n) step(k, even);
-            for (std::size_t c = 0; c < cols; ++c) {
-                double* const rj = pr.r + (j0 - pr.row_begin) + c * pr.ldr;
-                for (std::size_t b = 0; b < B; ++b) Isa::store(rj + b * L, acc[c * B + b]);
-            }
-        }
-    }
-
-    // acc += ((d / len) * w) / S with hardware division; lanes whose length is zero divide by
-    // 1 and are scaled by 1, and so add d / S.
-    static inline __attribute__((always_inline)) void add_terms(double w, double total,
-                                                                std::size_t cols,
-                                                                const M* moving, const V* len,
-                                                                const V* d, V* acc) {
+    inline __attribute__((always_inline)) void add(double w, std::size_t cols, const M* moving,
+                                                   const V* len, const V* d, V* acc, M) const {
         const V one = Isa::broadcast(1.0);
         const V weight = Isa::broadcast(w);
         const V divisor = Isa::broadcast(total);
@@ -446,81 +146,91 @@ struct Block {
             }
         }
     }
+};
 
-    // The same terms with exact FMA quotients, every operand inside the window. Lanes whose
-    // length is zero divide by 1 (y = 1 gives q = d exactly) and are scaled by the sign of S
-    // only, so that they add d / S.
-    static inline __attribute__((always_inline)) void add_terms_fma(
-        double w, const TotalDivisor& divisor, std::size_t cols, const M* moving, const V* len,
-        const V* d, V* acc) {
-        if constexpr (Isa::exact_fma_quotients) {
-            const V one = Isa::broadcast(1.0);
-            const V weight = Isa::broadcast(w * divisor.sign);
-            const V sign = Isa::broadcast(divisor.sign);
-            const V magnitude = Isa::broadcast(divisor.magnitude);
-            const V reciprocal = Isa::broadcast(divisor.reciprocal);
-            V inverse[B], scale[B];
-            for (std::size_t b = 0; b < B; ++b) {
-                inverse[b] = Isa::div(one, len[b]);
-                scale[b] = Isa::select(moving[b], weight, sign);
-            }
+// B vectors of points, their differences to each point k formed in the pair loop and handed,
+// with the lengths, to Terms, which adds the terms (HardwareTerms above; the FMA paths' checked
+// terms in paths/fma_ranks.hpp). d and acc hold cols * B vectors each.
+template <class Isa, std::size_t B>
+struct Block {
+    using V = typename Isa::vec;
+    using M = typename Isa::mask;
+    static constexpr std::size_t L = Isa::lanes;
+
+    template <class Terms>
+    static inline __attribute__((always_inline)) void rank(const detail::RankProblem& pr,
+                                                           const Terms& terms, std::size_t cols,
+                                                           Rows rows, V* d, V* acc) {
+        const std::size_t n = pr.n;
+        const V one = Isa::broadcast(1.0);
+
+        for (std::size_t i = 0; i < cols * B; ++i) acc[i] = Isa::zero();
+
+        for (std::size_t k = 0; k < n; ++k) {
+            const double* const xk = pr.x + k;
+            V q[B];
+            M tiny{};
+            if constexpr (Terms::guards_differences) tiny = Isa::no_lanes();
+            for (std::size_t b = 0; b < B; ++b) q[b] = Isa::zero();
             for (std::size_t c = 0; c < cols; ++c) {
+                const V xkc = Isa::broadcast(xk[c * n]);
                 for (std::size_t b = 0; b < B; ++b) {
-                    const V unit = Isa::quotient(d[c * B + b], len[b], inverse[b]);
-                    const V term = Isa::quotient(Isa::mul(unit, scale[b]), magnitude, reciprocal);
-                    acc[c * B + b] = Isa::add(acc[c * B + b], term);
+                    const V diff = Isa::sub(Isa::load(rows.x + c * rows.ldx + b * L), xkc);
+                    const V square = Isa::mul(diff, diff);
+                    d[c * B + b] = diff;
+                    q[b] = Isa::add(q[b], square);
+                    if constexpr (Terms::guards_differences) {
+                        tiny = Isa::either(tiny, Isa::tiny_nonzero(diff, square));
+                    }
                 }
+            }
+
+            M moving[B];
+            V len[B];
+            for (std::size_t b = 0; b < B; ++b) {
+                const V length = Isa::sqrt(q[b]);
+                moving[b] = Isa::nonzero(length);
+                len[b] = Isa::select(moving[b], length, one);
+            }
+            terms.add(pr.w[k], cols, moving, len, d, acc, tiny);
+        }
+
+        for (std::size_t c = 0; c < cols; ++c) {
+            for (std::size_t b = 0; b < B; ++b) {
+                Isa::store(rows.r + c * rows.ldr + b * L, acc[c * B + b]);
             }
         }
     }
 
-    // Ranks whole blocks from row j on, up to row_end; returns the first row left over.
-    static std::size_t rank_rows(const detail::RankProblem& pr, const TotalDivisor& divisor,
-                                 std::size_t j) {
-        static_assert(points <= detail::max_block_points, "workspace too small for this block");
-        if constexpr (Isa::exact_fma_quotients) {
-            if (divisor.guard_differences) return rank_rows_from<true>(pr, divisor, j);
-        }
-        return rank_rows_from<false>(pr, divisor, j);
-    }
-
-    template <bool GuardDifferences>
-    static std::size_t rank_rows_from(const detail::RankProblem& pr, const TotalDivisor& divisor,
-                                      std::size_t j) {
-        if constexpr (Isa::exact_fma_quotients) {
-            if (divisor.every_pair) {
-                if constexpr (P > 0 && P < 8) {
-                    V acc[P * B];
-                    for (; j + points <= pr.row_end; j += points) {
-                        rank_pipelined(pr, divisor, j, acc);
-                    }
-                } else if constexpr (P > 0) {
-                    V acc[P * B];
-                    for (; j + points <= pr.row_end; j += points) {
-                        rank_pipelined_wide(pr, divisor, P, j, acc);
-                    }
-                } else {
-                    V* const acc = reinterpret_cast<V*>(pr.workspace);
-                    for (; j + points <= pr.row_end; j += points) {
-                        rank_pipelined_wide(pr, divisor, pr.p, j, acc);
-                    }
-                }
-                return j;
-            }
-        }
+    // The same with the block's arrays as locals (P > 0), or in the workspace (P == 0).
+    template <std::size_t P, class Terms>
+    static inline __attribute__((always_inline)) void rank_with_arrays(
+        const detail::RankProblem& pr, const Terms& terms, Rows rows) {
         if constexpr (P > 0) {
             V d[P * B], acc[P * B];
-            for (; j + points <= pr.row_end; j += points) {
-                rank<GuardDifferences>(pr, divisor, P, j, d, acc);
-            }
+            rank(pr, terms, P, rows, d, acc);
         } else {
             V* const d = reinterpret_cast<V*>(pr.workspace);
             V* const acc = d + pr.p * B;
-            for (; j + points <= pr.row_end; j += points) {
-                rank<GuardDifferences>(pr, divisor, pr.p, j, d, acc);
-            }
+            rank(pr, terms, pr.p, rows, d, acc);
         }
-        return j;
+    }
+};
+
+// Vectors per block of the hardware divisions: enough independent divisions to hide their
+// latency, few enough that the block's arrays stay in registers (or, for many coordinates, in
+// L1). P == 0 is any count, with the arrays in the workspace.
+template <std::size_t P>
+inline constexpr std::size_t hardware_block_vectors = P == 0 || P <= 2 ? 4 : P <= 4 ? 3 : 2;
+
+template <class Isa, std::size_t P>
+struct HardwareKernel {
+    static constexpr std::size_t block_vectors = hardware_block_vectors<P>;
+    const detail::RankProblem& pr;
+
+    template <std::size_t B>
+    void rank(Rows rows) const {
+        Block<Isa, B>::template rank_with_arrays<P>(pr, HardwareTerms<Isa, B>{pr.total}, rows);
     }
 };
 
@@ -529,23 +239,20 @@ struct Block {
 // leaves the accumulator as it is) where they are equal, with c_k = RN(w_k / S). The quotient
 // is formed afresh for every block of rows rather than kept for the call, so that the working
 // storage stays independent of n; the divider does it alongside the compares and adds.
-template <class Isa, std::size_t B>
-struct SignBlock {
+template <class Isa>
+struct SignKernel {
     using V = typename Isa::vec;
     static constexpr std::size_t L = Isa::lanes;
-    static constexpr std::size_t points = B * L;
+    // Enough independent accumulators to cover the latency of the add, few enough that the
+    // rows and accumulators stay in registers.
+    static constexpr std::size_t block_vectors = L == 1 ? 8 : 4;
+    const detail::RankProblem& pr;
 
-    // Ranks whole blocks from row j on; returns the first row left over.
-    static std::size_t rank_rows(const detail::RankProblem& pr, std::size_t j) {
-        for (; j + points <= pr.row_end; j += points) rank(pr, j);
-        return j;
-    }
-
-    static inline __attribute__((always_inline)) void rank(const detail::RankProblem& pr,
-                                                           std::size_t j0) {
+    template <std::size_t B>
+    void rank(Rows rows) const {
         V xj[B], acc[B];
         for (std::size_t b = 0; b < B; ++b) {
-            xj[b] = Isa::load(pr.x + j0 + b * L);
+            xj[b] = Isa::load(rows.x + b * L);
             acc[b] = Isa::zero();
         }
         for (std::size_t k = 0; k < pr.n; ++k) {
@@ -558,75 +265,56 @@ struct SignBlock {
                 acc[b] = Isa::add(acc[b], term);
             }
         }
-        for (std::size_t b = 0; b < B; ++b) Isa::store(pr.r + (j0 - pr.row_begin) + b * L, acc[b]);
+        for (std::size_t b = 0; b < B; ++b) Isa::store(rows.r + b * L, acc[b]);
     }
 };
 
-// Rows per sign block: enough independent accumulators to cover the latency of the add, few
-// enough that the rows and accumulators stay in registers.
+// Calls Ranks::template with_count<P>(pr) with P the call's coordinate count where the
+// instruction set has a compile-time kernel for it (1 to 8; 16 and 32 where Ranks says so),
+// and P = 0 (any count) otherwise.
+template <class Ranks>
+void with_coordinate_count(const detail::RankProblem& pr) {
+    static_assert(detail::max_register_coordinates == 8, "one case per count below");
+    switch (pr.p) {
+        case 1: return Ranks::template with_count<1>(pr);
+        case 2: return Ranks::template with_count<2>(pr);
+        case 3: return Ranks::template with_count<3>(pr);
+        case 4: return Ranks::template with_count<4>(pr);
+        case 5: return Ranks::template with_count<5>(pr);
+        case 6: return Ranks::template with_count<6>(pr);
+        case 7: return Ranks::template with_count<7>(pr);
+        case 8: return Ranks::template with_count<8>(pr);
+        case 16:
+            if constexpr (Ranks::unrolls_16_and_32) return Ranks::template with_count<16>(pr);
+            break;
+        case 32:
+            if constexpr (Ranks::unrolls_16_and_32) return Ranks::template with_count<32>(pr);
+            break;
+        default: break;
+    }
+    return Ranks::template with_count<0>(pr);
+}
+
 template <class Isa>
-inline constexpr std::size_t sign_block_vectors = Isa::lanes == 1 ? 8 : 4;
+struct HardwareRanks {
+    static constexpr bool unrolls_16_and_32 = false;
+    template <std::size_t P>
+    static void with_count(const detail::RankProblem& pr) {
+        rank_rows<Isa, P>(pr, HardwareKernel<Isa, P>{pr});
+    }
+};
 
 template <class Isa>
 void sign_ranks(const detail::RankProblem& pr) {
-    std::size_t j = SignBlock<Isa, sign_block_vectors<Isa>>::rank_rows(pr, pr.row_begin);
-    j = SignBlock<Isa, 1>::rank_rows(pr, j);
-    SignBlock<PortableIsa, 1>::rank_rows(pr, j);
+    rank_rows<Isa, 1>(pr, SignKernel<Isa>{pr});
 }
 
-// Whole blocks first, then single vectors, then single lanes: no lane ever holds a point
-// outside the rows asked for, so nothing is read past the matrix or written past r.
-template <class Isa, std::size_t B, std::size_t P>
-void rank_rows_in_blocks(const detail::RankProblem& pr, const TotalDivisor& divisor) {
-    std::size_t j = Block<Isa, B, P>::rank_rows(pr, divisor, pr.row_begin);
-    j = Block<Isa, 1, P>::rank_rows(pr, divisor, j);
-    Block<PortableIsa, 1, P>::rank_rows(pr, divisor, j);
-}
-
-template <class Isa, std::size_t P>
-void rank_all_rows(const detail::RankProblem& pr, const TotalDivisor& divisor) {
-    if constexpr (Isa::exact_fma_quotients) {
-        if (divisor.every_pair) {
-            return rank_rows_in_blocks<Isa, pipelined_vectors<Isa, P>, P>(pr, divisor);
-        }
-    }
-    // Past the registers the guarded loop keeps its arrays in the workspace, for any count.
-    if constexpr (P > detail::max_register_coordinates) {
-        return rank_rows_in_blocks<Isa, block_vectors<Isa, 0>, 0>(pr, divisor);
-    } else {
-        return rank_rows_in_blocks<Isa, block_vectors<Isa, P>, P>(pr, divisor);
-    }
-}
-
-// With FMA quotients the pipelined loop also has compile-time loops for the common larger
-// counts, 16 and 32 (fully unrolled, measured faster than the loop for any count); other
-// paths take that loop for them.
-template <class Isa, std::size_t P>
-void rank_common_count(const detail::RankProblem& pr, const TotalDivisor& divisor) {
-    if constexpr (Isa::exact_fma_quotients) {
-        return rank_all_rows<Isa, P>(pr, divisor);
-    } else {
-        return rank_all_rows<Isa, 0>(pr, divisor);
-    }
-}
-
+// The paths without FMA quotients.
 template <class Isa>
 void generic_ranks(const detail::RankProblem& pr) {
+    static_assert(!Isa::exact_fma_quotients, "the FMA paths start from paths/fma_ranks.hpp");
     if (pr.p == 1 && detail::sign_kernel_allowed(pr)) return sign_ranks<Isa>(pr);
-    const TotalDivisor divisor = total_divisor<Isa>(pr);
-    switch (pr.p) {
-        case 1: return rank_all_rows<Isa, 1>(pr, divisor);
-        case 2: return rank_all_rows<Isa, 2>(pr, divisor);
-        case 3: return rank_all_rows<Isa, 3>(pr, divisor);
-        case 4: return rank_all_rows<Isa, 4>(pr, divisor);
-        case 5: return rank_all_rows<Isa, 5>(pr, divisor);
-        case 6: return rank_all_rows<Isa, 6>(pr, divisor);
-        case 7: return rank_all_rows<Isa, 7>(pr, divisor);
-        case 8: return rank_all_rows<Isa, 8>(pr, divisor);
-        case 16: return rank_common_count<Isa, 16>(pr, divisor);
-        case 32: return rank_common_count<Isa, 32>(pr, divisor);
-        default: return rank_all_rows<Isa, 0>(pr, divisor);
-    }
+    with_coordinate_count<HardwareRanks<Isa>>(pr);
 }
 
 }  // namespace

@@ -2,22 +2,19 @@
 // src/dispatch.cpp.
 #pragma once
 
-#include <cstddef>
-
 #include "paths/problem.hpp"
 
 namespace quenoril::detail {
 
 void sequential_ranks(const RankProblem& problem) noexcept;
+// The generic algorithm on single lanes: in the table on processors without a vector path of
+// their own, and in the tests everywhere (as a second plain-arithmetic path).
 void portable_ranks(const RankProblem& problem) noexcept;
 #if defined(__x86_64__)
 void sse2_ranks(const RankProblem& problem) noexcept;
 void avx2_ranks(const RankProblem& problem) noexcept;
 void avx2_fma_ranks(const RankProblem& problem) noexcept;
-
-// The FMA quotient step alone, for testing it against hardware division: q[i] = a[i] / b[i]
-// through one hardware reciprocal, for b[i] > 0 and operands inside the kernel's window.
-void avx2_fma_quotients(const double* a, const double* b, double* q, std::size_t count) noexcept;
+void avx512_ranks(const RankProblem& problem) noexcept;
 #endif
 #if defined(__aarch64__)
 void neon_ranks(const RankProblem& problem) noexcept;

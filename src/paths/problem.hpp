@@ -19,8 +19,12 @@ struct RankProblem {
     double* workspace; // workspace_doubles(p) values, 64-byte aligned
 };
 
-// Points per block on the widest path: 4 vectors of 4 lanes.
-inline constexpr std::size_t max_block_points = 16;
+// Points per block on the widest path: 4 vectors of 8 lanes.
+inline constexpr std::size_t max_block_points = 32;
+
+// Lanes of the widest vector: the rows left over after the whole vectors are staged in a copy
+// of one vector's rows.
+inline constexpr std::size_t max_lanes = 8;
 
 // Coordinates for which the paths keep their arrays as fixed-size locals, and take no working
 // storage.
@@ -30,9 +34,13 @@ inline constexpr std::size_t max_register_coordinates = 8;
 // many times the size of the caches, and the call takes the sequential path instead.
 inline constexpr std::size_t max_vector_coordinates = std::size_t{1} << 16;
 
-// The vector paths' working storage: a difference and an accumulator array per block.
-inline constexpr std::size_t vector_workspace_doubles(std::size_t p) {
+// The vector paths' working storage: a difference and an accumulator array per block, then
+// the staged rows of x and r.
+inline constexpr std::size_t block_workspace_doubles(std::size_t p) {
     return 2 * p * max_block_points;
+}
+inline constexpr std::size_t vector_workspace_doubles(std::size_t p) {
+    return block_workspace_doubles(p) + 2 * p * max_lanes;
 }
 
 }  // namespace quenoril::detail

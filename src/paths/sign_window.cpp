@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
+#include "machine.hpp"
 
 namespace quenoril::detail {
 namespace {
@@ -47,21 +45,6 @@ bool has_two_distinct_values(const double* x, std::size_t n) noexcept {
 }
 
 }  // namespace
-
-bool rounds_to_nearest_without_flushing() noexcept {
-#if defined(__x86_64__)
-    // Rounding control (bits 13-14) to nearest, FTZ (bit 15) and DAZ (bit 6) clear.
-    return (_mm_getcsr() & 0xE040u) == 0;
-#elif defined(__aarch64__)
-    // RMode (bits 22-23) to nearest, FZ (bit 24) clear, and the alternative flush controls
-    // FIZ and AH (bits 0 and 1, zero on CPUs without them) clear.
-    std::uint64_t fpcr;
-    __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
-    return (fpcr & 0x1C00003u) == 0;
-#else
-    return false;
-#endif
-}
 
 bool sign_kernel_allowed(const RankProblem& pr) noexcept {
     const std::uint64_t total = magnitude_bits(pr.total);

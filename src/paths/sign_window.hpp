@@ -1,5 +1,4 @@
-// When a call at p = 1 may take the sign kernel, and the floating-point environment that both
-// the sign kernel and the exact FMA quotients need.
+// When a call at p = 1 may take the sign kernel.
 //
 // At p = 1 the plain loop's term for a pair with d = x_j - x_k != 0 is ((d / len) * w_k) / S
 // with len = sqrt(RN(d * d)). Rounded to nearest, sqrt(RN(d * d)) = |d| exactly whenever d * d
@@ -35,12 +34,7 @@
 
 namespace quenoril::detail {
 
-// Rounding to nearest, with neither flush-to-zero nor denormals-are-zero (MXCSR on x86-64,
-// FPCR on AArch64, read afresh on each call). On other architectures the flush modes cannot
-// be read portably, and this says no.
-bool rounds_to_nearest_without_flushing() noexcept;
-
-// p = 1, the environment above, x finite with every non-zero |x| in [2^-459, 2^511), at
+// p = 1, rounding to nearest without flushing (machine.hpp), x finite with every non-zero |x| in [2^-459, 2^511), at
 // least two distinct values among the rows ranked, every weight finite, S finite and non-zero.
 bool sign_kernel_allowed(const RankProblem& problem) noexcept;
 

@@ -1,8 +1,7 @@
-// SSE2 path: two lanes; the x86-64 baseline.
-#include "simd/sse2.hpp"
-
+// SSE2 path: two lanes; the x86-64 baseline, which every x86-64 CPU runs.
 #include "paths/generic_ranks.hpp"
 #include "paths/paths.hpp"
+#include "simd/sse2.hpp"
 
 namespace quenoril::detail {
 

@@ -1,6 +1,9 @@
 // Four binary64 lanes in 256-bit AVX registers. Only AVX instructions are needed for doubles;
-// the path is offered on CPUs with AVX2, whose cores divide 256 bits at full width.
-// VDIVPD and VSQRTPD round each lane exactly as the scalar instructions do.
+// the dispatcher offers the path where the CPU has AVX2. Its bits rely on nothing about the
+// core: VDIVPD and VSQRTPD round each lane exactly as the scalar instructions do. Its speed
+// relies only on a 256-bit operation costing no more than two 128-bit ones, which also holds
+// where a core splits it into two halves (AMD Zen 1, for one); cores with full-width units
+// take it in one.
 #pragma once
 
 #include <immintrin.h>

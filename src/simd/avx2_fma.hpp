@@ -36,13 +36,14 @@
 // as |S| with its sign folded into the weight (RN(t/S) = RN(-t/|S|) under round-to-nearest).
 //
 // These multiply-adds are written out explicitly; the compiler's own contraction stays off.
+// The pipelined and checked loops that use them are in paths/fma_ranks.hpp.
 #pragma once
 
 #include <immintrin.h>
 
 #include <cstddef>
 
-#include "paths/sign_window.hpp"
+#include "machine.hpp"
 #include "simd/avx2.hpp"
 
 namespace quenoril {

@@ -10,21 +10,50 @@ function(quenoril_add_test_program name)
 endfunction()
 
 # quenoril_path_for_this_cpu(<variable>): the x86-64 path that the dispatch must take on the
-# build machine's CPU (avx2_fma, avx2 or sse2), as the operating system sees it in
-# /proc/cpuinfo (which lists AVX2 only where it also saves the registers), apart from the
-# library's own reading of CPUID; empty where there is no /proc/cpuinfo.
+# build machine's CPU (avx512, avx2_fma, avx2 or sse2), as the operating system sees it in
+# /proc/cpuinfo (which lists AVX2 and AVX-512 only where it also saves their registers), apart
+# from the library's own reading of CPUID; empty where there is no /proc/cpuinfo.
 function(quenoril_path_for_this_cpu variable)
     set(path "")
     if(EXISTS /proc/cpuinfo)
         file(STRINGS /proc/cpuinfo flags REGEX "^flags" LIMIT_COUNT 1)
         set(path sse2)
-        if(flags MATCHES "[ \t]avx2([ \t]|$)" AND flags MATCHES "[ \t]fma([ \t]|$)")
+        if(flags MATCHES "[ \t]avx512f([ \t]|$)" AND flags MATCHES "[ \t]fma([ \t]|$)")
+            set(path avx512)
+        elseif(flags MATCHES "[ \t]avx2([ \t]|$)" AND flags MATCHES "[ \t]fma([ \t]|$)")
             set(path avx2_fma)
         elseif(flags MATCHES "[ \t]avx2([ \t]|$)")
             set(path avx2)
         endif()
     endif()
     set(${variable} "${path}" PARENT_SCOPE)
+endfunction()
+
+# Paths that a CPU of this architecture may lack. Their tests run as tests of their own, so
+# that CTest reports them as skipped, with the reason, on a CPU that cannot run them (qemu-user
+# emulates no AVX-512, for one) rather than counting a program whose cases skipped as passed.
+set(QUENORIL_OPTIONAL_PATHS "")
+if(QUENORIL_ARCH STREQUAL "x86_64")
+    set(QUENORIL_OPTIONAL_PATHS avx512)
+endif()
+
+# quenoril_add_path_tests(<test> <program>): a GoogleTest program whose cases are parameterised
+# by path (named .../<path>), as the test <test> for every path but the optional ones, and as
+# <test>_<path> for each optional path, skipped where the program says the CPU cannot run it.
+function(quenoril_add_path_tests name program)
+    set(optional "")
+    foreach(path IN LISTS QUENORIL_OPTIONAL_PATHS)
+        add_test(NAME ${name}_${path} COMMAND ${program} "--gtest_filter=*/${path}")
+        set_tests_properties(${name}_${path} PROPERTIES
+            SKIP_REGULAR_EXPRESSION "this CPU cannot run the ${path} path")
+        list(APPEND optional "*/${path}")
+    endforeach()
+    if(optional)
+        list(JOIN optional ":" optional)
+        add_test(NAME ${name} COMMAND ${program} "--gtest_filter=-${optional}")
+    else()
+        add_test(NAME ${name} COMMAND ${program})
+    endif()
 endfunction()
 
 # quenoril_add_output_test(<name> COMMAND <program> [<argument>...] EXPECT <regex>

@@ -11,6 +11,7 @@
 
 #include "dispatch.hpp"
 #include "support/bits.hpp"
+#include "support/kernel_paths.hpp"
 #include "support/reference.hpp"
 
 namespace {
@@ -66,11 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quenoril::test::reference_ranks(x.data(), w.data(), n, p, expected.data());
     const int expected_flags = std::fetestexcept(watched_flags);
 
-    const quenoril::detail::RankPaths paths = quenoril::detail::rank_paths();
-    for (const auto* path = paths.begin; path != paths.end; ++path) {
-        if (!path->supported()) continue;
+    for (const quenoril::detail::RankPath* path : quenoril::test::all_paths()) {
+        if (!quenoril::test::supported(*path)) continue;
         std::feclearexcept(FE_ALL_EXCEPT);
-        quenoril::detail::ranks_on_path(*path, x.data(), w.data(), n, p, actual.data());
+        quenoril::test::ranks_on_path(*path, x.data(), w.data(), n, p, actual.data());
         const int flags = std::fetestexcept(watched_flags);
         for (std::size_t i = 0; i < x.size(); ++i) {
             if (!quenoril::test::same_bits(expected[i], actual[i])) {
@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const auto rows = static_cast<std::size_t>(row_end - row_begin);
         std::vector<double> span(rows * p);
-        quenoril::detail::row_ranks_on_path(*path, x.data(), w.data(), n, p, row_begin, row_end,
-                                            span.data());
+        quenoril::test::row_ranks_on_path(*path, x.data(), w.data(), n, p, row_begin, row_end,
+                                          span.data());
         for (std::size_t i = 0; i < span.size(); ++i) {
             const std::size_t whole = row_begin + i % rows + i / rows * n;
             if (!quenoril::test::same_bits(expected[whole], span[i])) {

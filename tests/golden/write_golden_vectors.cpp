@@ -24,10 +24,10 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 // Coordinate counts whose blocks differ in shape (1 and 2: four vectors per block, 3: three,
 // 8: four on the FMA path and two elsewhere, all as fixed-size locals; 9 and 17: four, in
-// working storage). A block holds at most 16
-// lanes, so the points 1 to 17 give every remainder of every block and lane count, and the
-// small p sweep every count up to 40 (remainders after whole blocks); the wider ones, whose
-// lines are long, add 31 to 33 and 40 only.
+// working storage). A block holds at most 32 points (four vectors of eight lanes), so the
+// points 1 to 33 give every remainder of every block and lane count; the small p sweep every
+// count up to 40 (remainders after whole blocks), and the wider ones, whose lines are long,
+// add 40 only.
 constexpr std::int32_t sweep_coordinates[] = {1, 2, 3, 8, 9, 17};
 constexpr std::int32_t sweep_points = 40;
 
@@ -114,7 +114,7 @@ std::string golden_file() {
     std::vector<std::int32_t> every_count, short_sweep;
     for (std::int32_t m = 1; m <= sweep_points; ++m) {
         every_count.push_back(m);
-        if (m <= 17 || (m >= 31 && m <= 33) || m == sweep_points) short_sweep.push_back(m);
+        if (m <= 33 || m == sweep_points) short_sweep.push_back(m);
     }
     for (std::int32_t p : sweep_coordinates) {
         // Short binary fractions (ties, coincident points) and wide exponents (overflowing

@@ -1,0 +1,25 @@
+// AVX-512 path: eight lanes with exact FMA quotients. Only the functions of this unit's target
+// region are compiled for AVX-512 Foundation (which the compilers take to include AVX2, and
+// Clang FMA too; the dispatcher asks for all three).
+#include <immintrin.h>
+
+#include <cstddef>
+
+#include "machine.hpp"
+#include "paths/paths.hpp"
+#include "paths/problem.hpp"
+#include "paths/sign_window.hpp"
+#include "paths/target.hpp"
+
+QUENORIL_TARGET_BEGIN("avx512f")
+
+#include "paths/fma_ranks.hpp"
+#include "simd/avx512.hpp"
+
+namespace quenoril::detail {
+
+void avx512_ranks(const RankProblem& problem) noexcept { fma_generic_ranks<Avx512Isa>(problem); }
+
+}  // namespace quenoril::detail
+
+QUENORIL_TARGET_END
