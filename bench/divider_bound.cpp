@@ -6,50 +6,116 @@
 
 #include "paths/target.hpp"
 
-QUENORIL_TARGET_BEGIN("avx2,fma")
-
 namespace quenoril::bench {
+namespace {
 
-double divider_bound_ns_per_pair(long rounds) {
-    constexpr int vectors = 8;  // independent chains, more than the divider's latency needs
-    __m256d squares[vectors], lengths[vectors], inverses[vectors];
-    for (int i = 0; i < vectors; ++i) {
-        // Lengths of ordinary points, not the trivial operands a divider may finish early.
-        squares[i] = _mm256_set_pd(0.7315 + i, 1.2213 + i, 0.4417 + i, 2.9071 + i);
+using Clock = std::chrono::steady_clock;
+
+double elapsed_ns(Clock::time_point start) {
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+}
+
+constexpr int divider_chains = 8;  // more than the divider's latency needs
+constexpr int fma_chains = 12;     // more than the latency times the number of FMA units
+
+// Lengths of ordinary points, not the trivial operands a divider may finish early.
+constexpr double square(int chain, int lane) { return 0.4417 + 0.3 * lane + chain; }
+
+}  // namespace
+}  // namespace quenoril::bench
+
+QUENORIL_TARGET_BEGIN("avx2,fma")
+namespace quenoril::bench {
+namespace {
+
+double divider_ymm(long rounds) {
+    __m256d squares[divider_chains], inverses[divider_chains];
+    for (int i = 0; i < divider_chains; ++i) {
+        squares[i] = _mm256_set_pd(square(i, 3), square(i, 2), square(i, 1), square(i, 0));
     }
     const __m256d one = _mm256_set1_pd(1.0);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     for (long round = 0; round < rounds; ++round) {
-        for (int i = 0; i < vectors; ++i) {
+        for (int i = 0; i < divider_chains; ++i) {
             // The empty asm makes the squares new values every round, so nothing is hoisted.
             asm volatile("" : "+x"(squares[i]));
-            lengths[i] = _mm256_sqrt_pd(squares[i]);
-            inverses[i] = _mm256_div_pd(one, lengths[i]);
+            inverses[i] = _mm256_div_pd(one, _mm256_sqrt_pd(squares[i]));
             asm volatile("" : : "x"(inverses[i]));
         }
     }
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / (static_cast<double>(rounds) * vectors * 4);
+    return elapsed_ns(start) / (static_cast<double>(rounds) * divider_chains * 4);
 }
 
-double fma_bound_ns_per_pair(int p, long rounds) {
-    constexpr int chains = 12;  // more than the latency times the number of FMA units
-    __m256d values[chains];
-    for (int i = 0; i < chains; ++i) values[i] = _mm256_set1_pd(0.5 + 0.01 * i);
+// ns per multiply-add instruction
+double fma_ymm(long rounds) {
+    __m256d values[fma_chains];
+    for (int i = 0; i < fma_chains; ++i) values[i] = _mm256_set1_pd(0.5 + 0.01 * i);
     // v = v * a + b settles at b / (1 - a): ordinary numbers throughout, never subnormal.
     const __m256d a = _mm256_set1_pd(0.9375), b = _mm256_set1_pd(0.0625);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     for (long round = 0; round < rounds; ++round) {
-        for (int i = 0; i < chains; ++i) values[i] = _mm256_fmadd_pd(values[i], a, b);
+        for (int i = 0; i < fma_chains; ++i) values[i] = _mm256_fmadd_pd(values[i], a, b);
     }
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    for (int i = 0; i < chains; ++i) asm volatile("" : : "x"(values[i]));  // the results are used
-    const double per_operation = elapsed.count() / (static_cast<double>(rounds) * chains);
-    // Per lane vector of four pairs and coordinate: the square, the product with the weight
-    // and two quotients of a product and two multiply-adds each.
-    return per_operation * 8.0 * p / 4.0;
+    const double ns = elapsed_ns(start);
+    for (int i = 0; i < fma_chains; ++i) asm volatile("" : : "x"(values[i]));  // the results are used
+    return ns / (static_cast<double>(rounds) * fma_chains);
+}
+
+}  // namespace
+}  // namespace quenoril::bench
+QUENORIL_TARGET_END
+
+QUENORIL_TARGET_BEGIN("avx512f")
+namespace quenoril::bench {
+namespace {
+
+double divider_zmm(long rounds) {
+    __m512d squares[divider_chains], inverses[divider_chains];
+    for (int i = 0; i < divider_chains; ++i) {
+        squares[i] = _mm512_set_pd(square(i, 7), square(i, 6), square(i, 5), square(i, 4),
+                                   square(i, 3), square(i, 2), square(i, 1), square(i, 0));
+    }
+    const __m512d one = _mm512_set1_pd(1.0);
+    const auto start = Clock::now();
+    for (long round = 0; round < rounds; ++round) {
+        for (int i = 0; i < divider_chains; ++i) {
+            asm volatile("" : "+v"(squares[i]));
+            // The masked spelling of the square root, as the kernel's (simd/avx512.hpp).
+            inverses[i] = _mm512_div_pd(one, _mm512_maskz_sqrt_pd(0xFF, squares[i]));
+            asm volatile("" : : "v"(inverses[i]));
+        }
+    }
+    return elapsed_ns(start) / (static_cast<double>(rounds) * divider_chains * 8);
+}
+
+double fma_zmm(long rounds) {
+    __m512d values[fma_chains];
+    for (int i = 0; i < fma_chains; ++i) values[i] = _mm512_set1_pd(0.5 + 0.01 * i);
+    const __m512d a = _mm512_set1_pd(0.9375), b = _mm512_set1_pd(0.0625);
+    const auto start = Clock::now();
+    for (long round = 0; round < rounds; ++round) {
+        for (int i = 0; i < fma_chains; ++i) values[i] = _mm512_fmadd_pd(values[i], a, b);
+    }
+    const double ns = elapsed_ns(start);
+    for (int i = 0; i < fma_chains; ++i) asm volatile("" : : "v"(values[i]));
+    return ns / (static_cast<double>(rounds) * fma_chains);
+}
+
+}  // namespace
+}  // namespace quenoril::bench
+QUENORIL_TARGET_END
+
+namespace quenoril::bench {
+
+double divider_bound_ns_per_pair(int lanes, long rounds) {
+    return lanes == 8 ? divider_zmm(rounds) : divider_ymm(rounds);
+}
+
+double fma_bound_ns_per_pair(int lanes, int p, long rounds) {
+    const double per_operation = lanes == 8 ? fma_zmm(rounds) : fma_ymm(rounds);
+    // Per lane vector and coordinate: the square, the product with the weight and two
+    // quotients of a product and two multiply-adds each.
+    return per_operation * 8.0 * p / lanes;
 }
 
 }  // namespace quenoril::bench
-
-QUENORIL_TARGET_END

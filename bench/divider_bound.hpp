@@ -1,20 +1,21 @@
-// The bounds of the AVX2 FMA path. The divider bound: per lane vector of four pairs, one true
-// division (the reciprocal of the length) and one square root, both on the one divider that
-// is not pipelined. No kernel built on that divider can beat this time per pair; nor can it
-// beat the multiply-add bound below, whichever of the two is larger. (The sign kernel at
-// p = 1 uses neither unit in its pair loop.)
+// The bounds of the FMA paths, at each vector width: 256 bits (avx2_fma) and 512 bits
+// (avx512). The divider bound: per lane vector of pairs, one true division (the reciprocal of
+// the length) and one square root, both on the divider, which is not pipelined. No kernel
+// built on that divider can beat this time per pair; nor can it beat the multiply-add bound
+// below, whichever of the two is larger. (The sign kernel at p = 1 uses neither unit in its
+// pair loop.)
 #pragma once
 
 namespace quenoril::bench {
 
-// Nanoseconds per pair of `rounds` rounds of 8 independent 256-bit square roots and
-// divisions (32 pairs a round). Needs AVX2; only x86-64 builds have it.
-double divider_bound_ns_per_pair(long rounds);
+// Nanoseconds per pair of `rounds` rounds of 8 independent square roots and divisions of
+// `lanes` (4 or 8) doubles each. Needs AVX2, and AVX-512F for 8 lanes; x86-64 builds only.
+double divider_bound_ns_per_pair(int lanes, long rounds);
 
-// The multiply-add bound of the same path at p coordinates: per lane vector and coordinate,
-// eight operations on the multiply-add units (the square, the product with the weight, and two
-// quotients of three each), timed as `rounds` rounds of 16 independent 256-bit multiply-adds.
-// Needs AVX2 and FMA.
-double fma_bound_ns_per_pair(int p, long rounds);
+// The multiply-add bound at p coordinates: per lane vector and coordinate, eight operations on
+// the multiply-add units (the square, the product with the weight, and two quotients of three
+// each), timed as `rounds` rounds of 12 independent multiply-adds of `lanes` doubles. Needs
+// FMA, and AVX-512F for 8 lanes.
+double fma_bound_ns_per_pair(int lanes, int p, long rounds);
 
 }  // namespace quenoril::bench

@@ -87,6 +87,15 @@ void small_shapes(benchmark::internal::Benchmark* b) {
     }
 }
 
+// Mid-size calls, around the small-call bound, where the CPU query (made once per call past
+// the bound) is a visible share: every n to 64, then in steps to 300.
+void midsize_shapes(benchmark::internal::Benchmark* b) {
+    for (int n = 1; n <= 300; n += n < 64 ? 1 : n < 128 ? 8 : 32) {
+        for (int p : {1, 2, 3, 8}) b->Args({n, p});
+    }
+    b->ArgNames({"n", "p"})->Unit(benchmark::kMicrosecond);
+}
+
 void every_shape(benchmark::internal::Benchmark* b) {
     small_shapes(b);
     large_shapes(b);
@@ -154,29 +163,36 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // The larger of the divider and multiply-add bounds at the entry's p, or 0 if they were
-    // not run. Not for p = 1, where the sign kernel uses neither unit in its pair loop.
-    // With repetitions the medians are compared with the bounds' medians.
+    // The larger of the divider and multiply-add bounds at the entry's p, of the path's own
+    // width (the module's: that of the widest FMA path this CPU runs), or 0 if they were not
+    // run. Not for p = 1, where the sign kernel uses neither unit in its pair loop. With
+    // repetitions the medians are compared with the bounds' medians.
     double bound(const std::string& name) const {
         const std::string median = "_median";
         const bool aggregate = name.size() > median.size() &&
                                name.compare(name.size() - median.size(), median.size(), median) == 0;
         const std::string suffix = aggregate ? median : "";
         const std::string base = name.substr(0, name.size() - suffix.size());
+        const std::string door = base.substr(0, base.find('/'));
         const auto at = base.find("/p:");
-        const auto divider = ns_per_pair_.find("divider_bound" + suffix);
-        if (at == std::string::npos || divider == ns_per_pair_.end()) return 0.0;
+        if (at == std::string::npos) return 0.0;
+        std::string lanes;
+        if (door == "avx2_fma") lanes = "4";
+        if (door == "avx512") lanes = "8";
+        if (door == "module") lanes = ns_per_pair_.count("divider_bound/lanes:8" + suffix) ? "8" : "4";
+        const auto divider = ns_per_pair_.find("divider_bound/lanes:" + lanes + suffix);
+        if (lanes.empty() || divider == ns_per_pair_.end()) return 0.0;
         const std::string p = base.substr(at + 3);
-        const auto fma = ns_per_pair_.find("fma_bound/p:" + p + suffix);
+        const auto fma = ns_per_pair_.find("fma_bound/lanes:" + lanes + "/p:" + p + suffix);
         if (p == "1" || fma == ns_per_pair_.end()) return 0.0;
         return divider->second > fma->second ? divider->second : fma->second;
     }
 
     void print_speedups() const {
         std::printf("\nspeed-up against the plain loop at -O2 and at -O3 "
-                    "(ns per pair of the plain loop / ns per pair), and for p > 1 the larger of\n"
-                    "the divider and multiply-add bounds of the avx2_fma path with the share of it "
-                    "reached (bound / ns per pair)\n");
+                    "(ns per pair of the plain loop / ns per pair), and for p > 1 on the FMA paths\n"
+                    "the larger of the divider and multiply-add bounds of the path's width with the "
+                    "share of it reached (bound / ns per pair)\n");
         std::printf("  %-28s %12s %9s %9s %9s %7s\n", "", "ns/pair", "vs -O2", "vs -O3", "bound",
                     "share");
         for (const std::string& name : in_table_order()) {
@@ -190,9 +206,32 @@ public:
             std::printf("  %-28s %12.3f %8.2fx %8.2fx", name.c_str(), ns, o2->second / ns,
                         o3->second / ns);
             const double limit = bound(name);
-            const bool fma_path = name.compare(0, 7, "module/") == 0 || name.compare(0, 9, "avx2_fma/") == 0;
-            if (fma_path && limit > 0.0) std::printf(" %9.3f %6.0f%%", limit, 100.0 * limit / ns);
+            if (limit > 0.0) std::printf(" %9.3f %6.0f%%", limit, 100.0 * limit / ns);
             std::printf("\n");
+        }
+    }
+
+    // Each mid-size call through the module against the same call on the path the module
+    // chooses for it, called directly, and against the plain loop.
+    void print_midsize() const {
+        bool header = false;
+        for (const std::string& name : names_) {
+            const std::string prefix = "midsize_module/";
+            if (name.compare(0, prefix.size(), prefix) != 0 || is_spread(name)) continue;
+            const std::string shape = name.substr(prefix.size() - 1);
+            const auto path = ns_per_pair_.find("midsize_path" + shape);
+            const auto o2 = ns_per_pair_.find("midsize_plain_O2" + shape);
+            if (path == ns_per_pair_.end() || o2 == ns_per_pair_.end()) continue;
+            if (!header) {
+                std::printf("\nmid-size calls: the module's time against its path's, called "
+                            "directly (path / module), and the plain loop at -O2's (O2 / module)\n");
+                std::printf("  %-28s %12s %12s %9s %9s\n", "", "module ns", "path ns",
+                            "path/mod", "O2/mod");
+                header = true;
+            }
+            const double module = ns_per_pair_.at(name);
+            std::printf("  %-28s %12.3f %12.3f %9.3f %8.2fx\n", shape.c_str() + 1, module,
+                        path->second, path->second / module, o2->second / module);
         }
     }
 
@@ -208,7 +247,7 @@ private:
             }
         };
         const auto key = [](const std::string& name) {
-            static const char* const doors[] = {"module", "avx2_fma", "avx2", "sse2", "neon",
+            static const char* const doors[] = {"module", "avx512", "avx2_fma", "avx2", "sse2", "neon",
                                                 "portable", "sequential"};
             Key k{std::size(doors), 0, 0};
             const std::string door = name.substr(0, name.find('/'));
@@ -261,6 +300,26 @@ int main(int argc, char** argv) {
         })->Apply(every_shape);
     }
 
+    // Mid-size calls through each door, and on the path the module takes for each shape.
+    for (const Door& door : doors) {
+        benchmark::RegisterBenchmark(("midsize_" + std::string(door.name)).c_str(),
+                                     [&door](benchmark::State& state) { run(state, door.wtdr); })
+            ->Apply(midsize_shapes);
+    }
+    benchmark::RegisterBenchmark("midsize_path", [](benchmark::State& state) {
+        const auto n = static_cast<std::int32_t>(state.range(0));
+        const auto p = static_cast<std::int32_t>(state.range(1));
+        const Sample& s = sample(n, p);
+        std::vector<double> r(s.x.size());
+        const quenoril::detail::RankPath* path = &quenoril::detail::choose_path(
+            s.x.data(), s.w.data(), static_cast<std::size_t>(n), static_cast<std::size_t>(p),
+            r.data(), static_cast<std::size_t>(n));
+        run(state, [path](const double* x, const double* w, const std::int32_t* n,
+                          const std::int32_t* p, double* r) {
+            quenoril::test::ranks_on_path(*path, x, w, *n, *p, r);
+        });
+    })->Apply(midsize_shapes);
+
     // What a call that asks the CPU for its features pays for the asking (on a virtual
     // machine, which traps CPUID, most of a small call's time).
     benchmark::RegisterBenchmark("cpu_features", [](benchmark::State& state) {
@@ -268,20 +327,24 @@ int main(int argc, char** argv) {
     })->Unit(benchmark::kMicrosecond);
 
 #if defined(QUENORIL_BENCH_DIVIDER_BOUND)
-    if (quenoril::detail::cpu_features().fma) {
-        benchmark::RegisterBenchmark("divider_bound", [](benchmark::State& state) {
+    // The bounds at each width this CPU runs: divider_bound/lanes:4 and fma_bound/lanes:4/p:..
+    // for avx2_fma, lanes:8 for avx512.
+    const quenoril::detail::CpuFeatures features = quenoril::detail::cpu_features();
+    for (const int lanes : {4, 8}) {
+        if (!features.fma || (lanes == 8 && !features.avx512f)) continue;
+        benchmark::RegisterBenchmark("divider_bound", [lanes](benchmark::State& state) {
             double ns = 0.0;
-            for (auto _ : state) ns = quenoril::bench::divider_bound_ns_per_pair(1 << 16);
+            for (auto _ : state) ns = quenoril::bench::divider_bound_ns_per_pair(lanes, 1 << 16);
             state.counters["ns_per_pair"] = ns;
-        })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("fma_bound", [](benchmark::State& state) {
-            const auto p = static_cast<int>(state.range(0));
+        })->Arg(lanes)->ArgName("lanes")->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("fma_bound", [lanes](benchmark::State& state) {
+            const auto p = static_cast<int>(state.range(1));
             double ns = 0.0;
-            for (auto _ : state) ns = quenoril::bench::fma_bound_ns_per_pair(p, 1 << 16);
+            for (auto _ : state) ns = quenoril::bench::fma_bound_ns_per_pair(lanes, p, 1 << 16);
             state.counters["ns_per_pair"] = ns;
-        })->ArgName("p")->Apply([](benchmark::internal::Benchmark* b) {
-            for (int p : large_coordinates) b->Arg(p);
-        })->Unit(benchmark::kMillisecond);
+        })->ArgNames({"lanes", "p"})->ArgsProduct({{lanes}, {std::begin(large_coordinates),
+                                                       std::end(large_coordinates)}})
+            ->Unit(benchmark::kMillisecond);
     }
 #endif
 
@@ -290,6 +353,7 @@ int main(int argc, char** argv) {
     SpeedupReporter console;
     benchmark::RunSpecifiedBenchmarks(&console);
     console.print_speedups();
+    console.print_midsize();
     benchmark::Shutdown();
     return 0;
 }
