@@ -2,6 +2,7 @@
 // vector blocks, and the floating-point flags each path raises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -11,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "paths/problem.hpp"
 #include "support/bits.hpp"
 #include "support/fp_environment.hpp"
 #include "support/paths.hpp"
+#include "support/platform.hpp"
 #include "support/random_samples.hpp"
 #include "support/reference.hpp"
 #include "support/sample_generators.hpp"
@@ -26,9 +29,9 @@ namespace {
 const std::int32_t coordinate_counts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9,
                                            10, 11, 12, 16, 17, 31, 32, 33};
 
-// Blocks are at most 16 points: n up to 40 covers every remainder of every block and lane
-// count, with and without whole blocks before it.
-constexpr std::int32_t max_points = 40;
+// Every remainder of every block and lane count, with and without a whole block of the widest
+// shape before it: n up to two of the widest blocks and one point.
+constexpr std::int32_t max_points = 2 * static_cast<std::int32_t>(detail::max_block_points) + 1;
 
 std::vector<std::int32_t> counts_up_to(std::int32_t last, std::int32_t step_every = 0) {
     std::vector<std::int32_t> counts;
@@ -55,7 +58,43 @@ TEST_P(EveryPath, EveryTailLength) {
                     });
 }
 
-// Shapes of the environment sweeps: n from 1 to 40 with gaps, and a few coordinate counts.
+// Each array ends where an inaccessible page begins: no load of a tail may read past x or w,
+// nor a store write past r, at any remainder of any block, in a whole call or in a span of
+// rows that ends at the last row.
+TEST_P(EveryPath, NoAccessPastTheArrays) {
+    const RankFn ranks = on_path(path());
+    const RowRankFn rows = rows_on_path(path());
+    SplitMix64 rng(0x9a4d);
+    for (const std::int32_t p : {1, 2, 3, 8, 9, 17}) {
+        for (std::int32_t n = 1; n <= max_points; ++n) {
+            const Sample s = random_sample(rng, n, p, n % 2 ? Mix::wide : Mix::ordinary);
+            std::vector<double> expected(s.x.size());
+            reference_ranks(s.x.data(), s.w.data(), n, p, expected.data());
+            const std::int32_t begin = n / 2;
+            const std::size_t span = static_cast<std::size_t>(n - begin) * p;
+            GuardedDoubles x(s.x.size()), w(s.w.size()), r(s.x.size()), r_span(span);
+            ASSERT_TRUE(x.data() && w.data() && r.data() && r_span.data()) << "no guarded pages";
+            std::copy(s.x.begin(), s.x.end(), x.data());
+            std::copy(s.w.begin(), s.w.end(), w.data());
+            ranks(x.data(), w.data(), n, p, r.data());
+            rows(x.data(), w.data(), n, p, begin, n, r_span.data());
+            for (std::int32_t k = 0; k < p; ++k) {
+                for (std::int32_t i = 0; i < n; ++i) {
+                    const double want = expected[static_cast<std::size_t>(k) * n + i];
+                    ASSERT_TRUE(same_bits(want, r.data()[static_cast<std::size_t>(k) * n + i]))
+                        << "n = " << n << ", p = " << p << ", row " << i << ", coordinate " << k;
+                    if (i < begin) continue;
+                    const double got = r_span.data()[static_cast<std::size_t>(k) * (n - begin) + i - begin];
+                    ASSERT_TRUE(same_bits(want, got))
+                        << "rows " << begin << ".." << n << " of n = " << n << ", p = " << p
+                        << ", row " << i << ", coordinate " << k;
+                }
+            }
+        }
+    }
+}
+
+// Shapes of the environment sweeps: n from 1 to max_points with gaps, and a few coordinate counts.
 std::vector<Shape> environment_shapes() {
     return every_shape(counts_up_to(max_points, 3), {1, 2, 3, 5, 8, 9, 17});
 }

@@ -52,6 +52,24 @@ bool Page::make_read_only() {
     return VirtualProtect(data_, size_, PAGE_READONLY, &previous) != 0;
 }
 
+GuardedDoubles::GuardedDoubles(std::size_t count) : count_(count) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const std::size_t page = info.dwPageSize;
+    const std::size_t pages = (count * sizeof(double) + page - 1) / page;
+    mapped_ = (pages + 1) * page;
+    mapping_ = VirtualAlloc(nullptr, mapped_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (mapping_ == nullptr) return;
+    char* guard = static_cast<char*>(mapping_) + pages * page;
+    DWORD previous = 0;
+    if (VirtualProtect(guard, page, PAGE_NOACCESS, &previous) == 0) return;
+    data_ = reinterpret_cast<double*>(guard) - count;
+}
+
+GuardedDoubles::~GuardedDoubles() {
+    if (mapping_ != nullptr) VirtualFree(mapping_, 0, MEM_RELEASE);
+}
+
 #else
 
 namespace {
@@ -97,6 +115,22 @@ Page::~Page() {
 }
 
 bool Page::make_read_only() { return mprotect(data_, size_, PROT_READ) == 0; }
+
+GuardedDoubles::GuardedDoubles(std::size_t count) : count_(count) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = (count * sizeof(double) + page - 1) / page;
+    mapped_ = (pages + 1) * page;
+    void* mem = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) return;
+    mapping_ = mem;
+    char* guard = static_cast<char*>(mem) + pages * page;
+    if (mprotect(guard, page, PROT_NONE) != 0) return;
+    data_ = reinterpret_cast<double*>(guard) - count;
+}
+
+GuardedDoubles::~GuardedDoubles() {
+    if (mapping_ != nullptr) munmap(mapping_, mapped_);
+}
 
 #endif
 

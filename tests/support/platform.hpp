@@ -1,6 +1,7 @@
 // What a host test needs from the operating system, behind one small interface: loading a
 // module by file name and resolving a name in it (dlopen/dlsym, LoadLibrary/GetProcAddress),
-// and a page of memory that can be made read-only (mmap/mprotect, VirtualAlloc/VirtualProtect).
+// a page of memory that can be made read-only, and arrays followed by an inaccessible page
+// (mmap/mprotect, VirtualAlloc/VirtualProtect).
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,25 @@ public:
 private:
     void* data_ = nullptr;
     std::size_t size_ = 0;
+};
+
+// Room for `count` doubles that ends where an inaccessible page begins, so that a read or a
+// write of even one element past the end faults (the pages before the array are accessible).
+class GuardedDoubles {
+public:
+    explicit GuardedDoubles(std::size_t count);
+    ~GuardedDoubles();
+    GuardedDoubles(const GuardedDoubles&) = delete;
+    GuardedDoubles& operator=(const GuardedDoubles&) = delete;
+
+    double* data() const { return data_; }  // nullptr if the pages could not be had
+    std::size_t size() const { return count_; }
+
+private:
+    void* mapping_ = nullptr;
+    std::size_t mapped_ = 0;
+    double* data_ = nullptr;
+    std::size_t count_ = 0;
 };
 
 }  // namespace quenoril::test
