@@ -51,3 +51,16 @@ target_link_options(quenoril_alloc_failure_test PRIVATE "LINKER:--wrap=malloc")
 quenoril_add_kernel_test(fma_quotients quotient_test.cpp PER_PATH)
 quenoril_add_kernel_test(small_formats small_format_test.cpp)
 quenoril_add_kernel_test(sign_window sign_window_test.cpp)
+
+# The units built for wider instruction sets define no symbol that the linker could share with
+# code built for a narrower one (src/paths/target.hpp). ELF objects, read with nm.
+if(QUENORIL_ARCH STREQUAL "x86_64" AND NOT WIN32 AND CMAKE_NM)
+    add_library(quenoril_weak_symbol_probe OBJECT module/weak_symbol_probe.cpp)
+    quenoril_target_defaults(quenoril_weak_symbol_probe)
+    add_test(NAME path_objects
+        COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}"
+                "-DOBJECTS=$<TARGET_OBJECTS:quenoril_kernel>"
+                "-DPATTERN=^(sse2|avx2|avx2_fma|avx512)\\.cpp\\.o$"
+                "-DPROBE=$<TARGET_OBJECTS:quenoril_weak_symbol_probe>"
+                -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_path_objects.cmake")
+endif()

@@ -1,6 +1,7 @@
 // AVX-512 path: eight lanes with exact FMA quotients. Only the functions of this unit's target
-// region are compiled for AVX-512 Foundation (which the compilers take to include AVX2, and
-// Clang FMA too; the dispatcher asks for all three).
+// region are compiled for AVX-512 Foundation, the one AVX-512 extension the path uses (its
+// 512-bit multiply-adds are part of it). The compilers take it to include AVX2, and Clang FMA
+// too; the dispatcher asks for FMA, which the CPU query reports only with AVX2.
 #include <immintrin.h>
 
 #include <cstddef>
