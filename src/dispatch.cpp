@@ -63,14 +63,20 @@ const RankPath& baseline_path() noexcept {
     return sequential_path();
 }
 
+namespace {
+constexpr std::uint64_t floor_square_root(std::uint64_t v) {
+    std::uint64_t root = 0;
+    while ((root + 1) * (root + 1) <= v) ++root;
+    return root;
+}
+}  // namespace
+
 bool is_small_call(std::size_t n, std::size_t p) noexcept {
-    // n is bounded first (n * n * 3 <= small_call_work at most), so that the product cannot
-    // wrap for any p.
-    constexpr std::uint64_t most_points = 41;
-    static_assert(most_points * most_points * 3 <= small_call_work &&
-                  (most_points + 1) * (most_points + 1) * 3 > small_call_work);
-    const std::uint64_t points = n, coordinates = p;
-    return points <= most_points && points * points * (coordinates + 2) <= small_call_work;
+    // n and p are bounded first, so that the product cannot wrap.
+    constexpr std::uint64_t most_points = floor_square_root(small_call_work / pair_work(1));
+    if (n > most_points || p > small_call_work) return false;
+    const std::uint64_t points = n;
+    return points * points * pair_work(p) <= small_call_work;
 }
 
 const RankPath& choose_path(const double* x, const double* w, std::size_t n, std::size_t p,

@@ -27,13 +27,23 @@ extern const std::size_t path_count;
 const RankPath& sequential_path() noexcept;
 const RankPath& baseline_path() noexcept;
 
+// The work of a call, in units of about what one pair costs the fastest paths at p = 1: the
+// sign kernel's compares and adds there; at p >= 2 a pair costs about 2 * (p + 1) units, its p
+// coordinates and, about one coordinate's worth each, a square root and a division (measured
+// on the AVX-512 and AVX2 FMA paths: 0.1, 0.5, 0.6 and 1.4 ns per pair at p = 1, 2, 3 and 8 on
+// the former). n is at most n_max(bound) here, so that nothing wraps (is_small_call).
+inline constexpr std::uint64_t pair_work(std::size_t p) noexcept {
+    return p <= 1 ? 1 : 2 * (static_cast<std::uint64_t>(p) + 1);
+}
+
 // A call of at most this much work takes the baseline path without asking the CPU for its
-// wider paths. The work is n * n * (p + 2): each pair costs its p coordinates and, about two
-// coordinates' worth, a square root and a division. A tuning constant of the machines measured
-// (dispatch.cpp says which and what): where the CPU's features are cheap to read, the bound is
-// where the wider paths start to win; where reading them traps to a hypervisor, it is where
-// they repay the trap.
-inline constexpr std::uint64_t small_call_work = 5120;
+// wider paths. A tuning constant, set from measurements on one machine so far (a virtual AMD
+// EPYC with AVX-512: README, "Speed"). Where the features cost nanoseconds to read, it is
+// where the query falls under 5% of the fastest path's time; where each read traps to a
+// hypervisor (5.5 us a CPUID leaf; 11 us a call under Wine), it is where the wider paths with
+// the query overtake the baseline path, which the 5% rule would put so far out that mid-size
+// calls ran several times slower.
+inline constexpr std::uint64_t small_call_work = cpu_features_are_cheap ? 2048 : 16384;
 bool is_small_call(std::size_t n, std::size_t p) noexcept;
 
 // The path a call takes: the sequential loop when r (r_rows by p) overlaps x or w, p is very

@@ -4,28 +4,26 @@
 
 #if defined(__x86_64__)
 #include <xmmintrin.h>
-#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#endif
+
+#if defined(QUENORIL_FEATURES_FROM_GLIBC)
 // glibc 2.33 and later: the dynamic loader reads CPUID and XCR0 once, before the host's main,
 // and its "active" bits are those the CPU has and the OS enables (XCR0 included, the same
 // tests as cpuid_features.hpp). Reading them is a call into the C library and three loads:
-// 5 to 6 ns for the three features, measured on a virtual AMD EPYC, against 6.3 to 6.6 us for
+// 5 to 10 ns for the three features, measured on a virtual AMD EPYC, against 6.3 to 6.6 us for
 // each CPUID leaf there, since a virtual machine traps every CPUID.
-#define QUENORIL_FEATURES_FROM_GLIBC 1
 #include <sys/platform/x86.h>
-#elif defined(_WIN32)
+#elif defined(QUENORIL_FEATURES_FROM_WINDOWS)
 // Windows: IsProcessorFeaturePresent answers from a page the kernel shares with every process
 // (about 4.5 ns a call, measured under Wine). It knows AVX2 and AVX512F as the OS enables
 // them, on Windows 10 and later, but not FMA, so leaf 1 is still read; its AVX2 answer means
 // that leaf 7 exists, so leaf 0 is not. Where it does not report AVX-512 (Wine does not, nor
-// do older Windows), leaf 7 is read as well.
-#define QUENORIL_FEATURES_FROM_WINDOWS 1
+// do older Windows), leaf 7 is read as well: 11 us a call under Wine on that virtual EPYC.
 #include <windows.h>
 
 #include "cpuid_features.hpp"
-#else
-#define QUENORIL_FEATURES_FROM_CPUID 1
+#elif defined(QUENORIL_FEATURES_FROM_CPUID)
 #include "cpuid_features.hpp"
-#endif
 #endif
 
 #if defined(__aarch64__)

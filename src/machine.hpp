@@ -3,6 +3,17 @@
 // enables, and the floating-point environment the call runs in.
 #pragma once
 
+#include <cstdint>  // and with it the C library's identifying macros
+
+// Where cpu_features() reads its answers (machine.cpp).
+#if defined(__x86_64__) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#define QUENORIL_FEATURES_FROM_GLIBC 1
+#elif defined(__x86_64__) && defined(_WIN32)
+#define QUENORIL_FEATURES_FROM_WINDOWS 1
+#elif defined(__x86_64__)
+#define QUENORIL_FEATURES_FROM_CPUID 1
+#endif
+
 namespace quenoril::detail {
 
 struct CpuFeatures {
@@ -13,6 +24,14 @@ struct CpuFeatures {
 
 // The CPU's features, from the cheapest sound source of the platform (machine.cpp).
 CpuFeatures cpu_features() noexcept;
+
+// Whether asking costs nanoseconds (glibc's copy of the loader's reading; nothing to ask on
+// AArch64 and elsewhere) rather than microseconds (a CPUID leaf, which a virtual machine traps).
+#if defined(QUENORIL_FEATURES_FROM_WINDOWS) || defined(QUENORIL_FEATURES_FROM_CPUID)
+inline constexpr bool cpu_features_are_cheap = false;
+#else
+inline constexpr bool cpu_features_are_cheap = true;
+#endif
 
 // Rounding to nearest, with neither flush-to-zero nor denormals-are-zero (MXCSR on x86-64,
 // FPCR on AArch64, read afresh on each call). On other architectures the flush modes cannot

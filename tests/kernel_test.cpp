@@ -100,28 +100,33 @@ TEST(Dispatch, TakesTheExpectedPath) {
 }
 
 TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
-    // Shapes at the bound on n * n * (p + 2) and just past it.
-    struct Shape {
-        std::size_t n, p;
-        bool small;
+    // At each p, the most points a small call has: a pair costs 1 unit of work at p = 1 and
+    // 2 * (p + 1) from p = 2 on. Those n, and one more, sit on both sides of the bound.
+    struct Cost {
+        std::size_t p, units;
     };
-    const Shape shapes[] = {{2, 1, true},   {2, 8, true},    {3, 2, true},   {41, 1, true},
-                            {42, 1, false}, {35, 2, true},   {36, 2, false}, {29, 4, true},
-                            {30, 4, false}, {22, 8, true},   {23, 8, false}, {16, 16, true},
-                            {17, 16, false}, {2, 1278, true}, {2, 1279, false}, {64, 3, false},
-                            {100000, 1, false}};
-    static_assert(detail::small_call_work == 5120, "the shapes sit at this bound");
+    const Cost costs[] = {{1, 1}, {2, 6}, {3, 8}, {4, 10}, {8, 18}, {16, 34}};
     std::vector<double> x(100000 * 2), w(100000), r(100000 * 2);
     // Past the bound: the path the runner names, or else the one of a large call.
     const detail::RankPath* named = expected_path();
     const detail::RankPath& fastest =
         named != nullptr ? *named : detail::choose_path(x.data(), w.data(), 50000, 2, r.data(), 50000);
-    for (const Shape& s : shapes) {
-        EXPECT_EQ(detail::is_small_call(s.n, s.p), s.small) << "n = " << s.n << ", p = " << s.p;
-        const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), s.n, s.p, r.data(), s.n);
-        const detail::RankPath& expected = s.small ? detail::baseline_path() : fastest;
-        EXPECT_STREQ(chosen.name, expected.name) << "n = " << s.n << ", p = " << s.p;
+    const auto expect_path = [&](std::size_t n, std::size_t p, bool small) {
+        EXPECT_EQ(detail::is_small_call(n, p), small) << "n = " << n << ", p = " << p;
+        const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), n, p, r.data(), n);
+        const detail::RankPath& expected = small ? detail::baseline_path() : fastest;
+        EXPECT_STREQ(chosen.name, expected.name) << "n = " << n << ", p = " << p;
+    };
+    for (const Cost& c : costs) {
+        std::size_t n = 2;
+        while ((n + 1) * (n + 1) * c.units <= detail::small_call_work) ++n;
+        ASSERT_LE(n * n * c.units, detail::small_call_work) << "p = " << c.p;
+        expect_path(2, c.p, true);
+        expect_path(n, c.p, true);
+        expect_path(n + 1, c.p, false);
     }
+    expect_path(64, 3, false);
+    expect_path(100000, 1, false);
     // The product would wrap for these if n were not bounded first.
     EXPECT_FALSE(detail::is_small_call(std::size_t{1} << 32, 1));
     EXPECT_FALSE(detail::is_small_call(std::size_t{1} << 31, std::size_t{1} << 31));

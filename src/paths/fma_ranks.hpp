@@ -386,15 +386,16 @@ struct Pipeline {
 
 // Vectors per block of the pipelines, whose stages hide the divider's latency themselves:
 // below 8 coordinates few vectors, whose stages stay in registers, measured fastest (p = 2:
-// four, against three; p = 3 to 7: two, against three), from 8 on three (against one, two and
-// four).
-template <std::size_t P>
+// the path's own count, four on AVX2 against three, three on AVX-512 against two and four;
+// p = 3 to 7: two, against three), from 8 on three (against one, two and four; on AVX-512
+// against two and four).
+template <class Isa, std::size_t P>
 inline constexpr std::size_t pipelined_block_vectors =
-    P == 2 ? 4 : P == 0 || P >= 8 ? 3 : checked_block_vectors<P>;
+    P == 2 ? Isa::two_coordinate_block_vectors : P == 0 || P >= 8 ? 3 : checked_block_vectors<P>;
 
 template <class Isa, std::size_t P>
 struct PipelinedKernel {
-    static constexpr std::size_t block_vectors = pipelined_block_vectors<P>;
+    static constexpr std::size_t block_vectors = pipelined_block_vectors<Isa, P>;
     using V = typename Isa::vec;
     const detail::RankProblem& pr;
     TotalDivisor divisor;

@@ -51,6 +51,8 @@ namespace {
 
 struct Avx2FmaIsa : Avx2Isa {
     static constexpr bool exact_fma_quotients = true;
+    // Vectors per block of the two-coordinate pipeline (paths/fma_ranks.hpp).
+    static constexpr std::size_t two_coordinate_block_vectors = 4;
 
     // The window of divisors and weights that keeps the quotients exact.
     static constexpr double window_low = 0x1p-200;
