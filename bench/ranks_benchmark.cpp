@@ -70,6 +70,51 @@ void run(benchmark::State& state, Ranks ranks) {
     state.counters["ns_per_pair"] = elapsed.count() / (calls * static_cast<double>(n) * n);
 }
 
+// One call's time through `module`, through the path the module chooses for the shape and
+// through `plain`, each the median of its turns: ns_per_pair is the module's, path_ns and
+// plain_ns per call the others'.
+void run_in_turns(benchmark::State& state, quenoril_wtdr_fn module, quenoril_wtdr_fn plain) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const auto p = static_cast<std::int32_t>(state.range(1));
+    const Sample& s = sample(n, p);
+    std::vector<double> r(s.x.size());
+    const quenoril::detail::RankPath& path = quenoril::detail::choose_path(
+        s.x.data(), s.w.data(), static_cast<std::size_t>(n), static_cast<std::size_t>(p), r.data(),
+        static_cast<std::size_t>(n));
+    const auto on_path = [&](const double* x, const double* w, const std::int32_t* n_,
+                             const std::int32_t* p_, double* out) {
+        quenoril::test::ranks_on_path(path, x, w, *n_, *p_, out);
+    };
+    // Calls per turn: about 4 us of the plain loop's work at some 2 ns per pair and coordinate.
+    const long calls = std::max(1L, 2000L / (static_cast<long>(n) * n * p + 1));
+    std::vector<double> turns[3];
+    const auto turn = [&](auto&& ranks, std::vector<double>& times) {
+        const auto start = std::chrono::steady_clock::now();
+        for (long i = 0; i < calls; ++i) {
+            ranks(s.x.data(), s.w.data(), &n, &p, r.data());
+            benchmark::DoNotOptimize(r.data());
+            benchmark::ClobberMemory();
+        }
+        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+        times.push_back(elapsed.count() / static_cast<double>(calls));
+    };
+    for (auto _ : state) {
+        turn(module, turns[0]);
+        turn(on_path, turns[1]);
+        turn(plain, turns[2]);
+    }
+    double median[3];
+    for (int k = 0; k < 3; ++k) {
+        std::sort(turns[k].begin(), turns[k].end());
+        median[k] = turns[k][turns[k].size() / 2];
+    }
+    state.counters["ns_per_pair"] = median[0] / (static_cast<double>(n) * n);
+    state.counters["module_ns"] = median[0];
+    state.counters["path_ns"] = median[1];
+    state.counters["plain_ns"] = median[2];
+    state.SetLabel(path.name);
+}
+
 constexpr int large_coordinates[] = {1, 2, 3, 4, 8, 16, 32};
 
 // Large samples, where the arithmetic dominates.
@@ -159,6 +204,14 @@ public:
             const std::string name = run.benchmark_name();
             if (ns_per_pair_.count(name) == 0) names_.push_back(name);
             ns_per_pair_[name] = it->second.value;
+            const auto path = run.counters.find("path_ns");
+            const auto plain = run.counters.find("plain_ns");
+            const auto module = run.counters.find("module_ns");
+            if (path != run.counters.end() && plain != run.counters.end() &&
+                module != run.counters.end()) {
+                turns_[name] = {module->second.value, path->second.value, plain->second.value,
+                                run.report_label};
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -199,6 +252,7 @@ public:
             const double ns = ns_per_pair_.at(name);
             const auto slash = name.find('/');
             if (slash == std::string::npos || name.compare(0, 6, "plain_") == 0) continue;
+            if (turns_.count(name) != 0) continue;  // the mid-size turns: print_midsize
             if (is_spread(name)) continue;
             const auto o2 = ns_per_pair_.find("plain_O2" + name.substr(slash));
             const auto o3 = ns_per_pair_.find("plain_O3" + name.substr(slash));
@@ -212,26 +266,20 @@ public:
     }
 
     // Each mid-size call through the module against the same call on the path the module
-    // chooses for it, called directly, and against the plain loop.
+    // chooses for it, called directly, and against the plain loop at -O2, timed in turns.
     void print_midsize() const {
-        bool header = false;
+        if (turns_.empty()) return;
+        std::printf("\nmid-size calls, ns per call timed in turns: the module, the path it chooses "
+                    "(called directly) and the plain loop at -O2; path / module and -O2 / module\n");
+        std::printf("  %-28s %-10s %11s %11s %11s %9s %8s\n", "", "path", "module", "path",
+                    "-O2", "path/mod", "O2/mod");
         for (const std::string& name : names_) {
-            const std::string prefix = "midsize_module/";
-            if (name.compare(0, prefix.size(), prefix) != 0 || is_spread(name)) continue;
-            const std::string shape = name.substr(prefix.size() - 1);
-            const auto path = ns_per_pair_.find("midsize_path" + shape);
-            const auto o2 = ns_per_pair_.find("midsize_plain_O2" + shape);
-            if (path == ns_per_pair_.end() || o2 == ns_per_pair_.end()) continue;
-            if (!header) {
-                std::printf("\nmid-size calls: the module's time against its path's, called "
-                            "directly (path / module), and the plain loop at -O2's (O2 / module)\n");
-                std::printf("  %-28s %12s %12s %9s %9s\n", "", "module ns", "path ns",
-                            "path/mod", "O2/mod");
-                header = true;
-            }
-            const double module = ns_per_pair_.at(name);
-            std::printf("  %-28s %12.3f %12.3f %9.3f %8.2fx\n", shape.c_str() + 1, module,
-                        path->second, path->second / module, o2->second / module);
+            const auto t = turns_.find(name);
+            if (t == turns_.end() || is_spread(name)) continue;
+            const Turns& v = t->second;
+            std::printf("  %-28s %-10s %11.1f %11.1f %11.1f %9.3f %7.2fx\n", name.c_str(),
+                        v.path_name.c_str(), v.module, v.path, v.plain, v.path / v.module,
+                        v.plain / v.module);
         }
     }
 
@@ -266,7 +314,12 @@ private:
         return names;
     }
 
+    struct Turns {
+        double module, path, plain;
+        std::string path_name;
+    };
     std::vector<std::string> names_;  // in the order of the runs
+    std::map<std::string, Turns> turns_;
     std::map<std::string, double> ns_per_pair_;
 };
 
@@ -300,24 +353,11 @@ int main(int argc, char** argv) {
         })->Apply(every_shape);
     }
 
-    // Mid-size calls through each door, and on the path the module takes for each shape.
-    for (const Door& door : doors) {
-        benchmark::RegisterBenchmark(("midsize_" + std::string(door.name)).c_str(),
-                                     [&door](benchmark::State& state) { run(state, door.wtdr); })
-            ->Apply(midsize_shapes);
-    }
-    benchmark::RegisterBenchmark("midsize_path", [](benchmark::State& state) {
-        const auto n = static_cast<std::int32_t>(state.range(0));
-        const auto p = static_cast<std::int32_t>(state.range(1));
-        const Sample& s = sample(n, p);
-        std::vector<double> r(s.x.size());
-        const quenoril::detail::RankPath* path = &quenoril::detail::choose_path(
-            s.x.data(), s.w.data(), static_cast<std::size_t>(n), static_cast<std::size_t>(p),
-            r.data(), static_cast<std::size_t>(n));
-        run(state, [path](const double* x, const double* w, const std::int32_t* n,
-                          const std::int32_t* p, double* r) {
-            quenoril::test::ranks_on_path(*path, x, w, *n, *p, r);
-        });
+    // Mid-size calls: the module, the path it chooses for the shape (called directly, chosen
+    // once) and the plain loop at -O2, in turns of a few microseconds each, so that the three
+    // meet the same state of the machine.
+    benchmark::RegisterBenchmark("midsize", [](benchmark::State& state) {
+        run_in_turns(state, doors[0].wtdr, doors[1].wtdr);
     })->Apply(midsize_shapes);
 
     // What a call that asks the CPU for its features pays for the asking (on a virtual
