@@ -30,8 +30,9 @@ const std::int32_t coordinate_counts[] = {1, 2, 3, 4, 5, 6, 7, 8, 9,
                                            10, 11, 12, 16, 17, 31, 32, 33};
 
 // Every remainder of every block and lane count, with and without a whole block of the widest
-// shape before it: n up to two of the widest blocks and one point.
-constexpr std::int32_t max_points = 2 * static_cast<std::int32_t>(detail::max_block_points) + 1;
+// shape before it: n up to two of the widest blocks and one point, and at least 40.
+constexpr std::int32_t max_points =
+    std::max(40, 2 * static_cast<std::int32_t>(detail::max_block_points) + 1);
 
 std::vector<std::int32_t> counts_up_to(std::int32_t last, std::int32_t step_every = 0) {
     std::vector<std::int32_t> counts;

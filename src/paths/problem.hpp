@@ -19,12 +19,16 @@ struct RankProblem {
     double* workspace; // workspace_doubles(p) values, 64-byte aligned
 };
 
-// Points per block on the widest path: 4 vectors of 8 lanes.
+// Points per block on the widest path of the build, and lanes of its widest vector (the rows
+// left over after the whole vectors are staged in a copy of one vector's rows): 4 vectors of
+// 8 lanes on x86-64 (AVX-512), 4 of 2 on AArch64 (Advanced SIMD); elsewhere 8 single lanes.
+#if defined(__x86_64__)
 inline constexpr std::size_t max_block_points = 32;
-
-// Lanes of the widest vector: the rows left over after the whole vectors are staged in a copy
-// of one vector's rows.
 inline constexpr std::size_t max_lanes = 8;
+#else
+inline constexpr std::size_t max_block_points = 8;
+inline constexpr std::size_t max_lanes = 2;
+#endif
 
 // Coordinates for which the paths keep their arrays as fixed-size locals, and take no working
 // storage.
