@@ -12,7 +12,15 @@
 // tests as cpuid_features.hpp). Reading them is a call into the C library and three loads:
 // 5 to 10 ns for the three features, measured on a virtual AMD EPYC, against 6.3 to 6.6 us for
 // each CPUID leaf there, since a virtual machine traps every CPUID.
+// The header's inline functions return C's _Bool, which g++ takes as an extension and clang++
+// does not: for the one include it is spelt bool.
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #elif defined(QUENORIL_FEATURES_FROM_WINDOWS)
 // Windows: IsProcessorFeaturePresent answers from a page the kernel shares with every process
 // (about 4.5 ns a call, measured under Wine). It knows AVX2 and AVX512F as the OS enables
