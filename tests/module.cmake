@@ -75,12 +75,14 @@ if(NOT QUENORIL_SANITIZERS AND QUENORIL_ARCH MATCHES "^(x86_64|aarch64)$")
         set(_elf_checks "-DREADELF=${CMAKE_READELF}" "-DNM=${CMAKE_NM}"
                         "-DBASELINE=$<TARGET_FILE:quenoril_empty_module>")
     endif()
+    # The emulator is a list (qemu-aarch64;-L;<sysroot>): one argument of the test's command.
+    string(REPLACE ";" "\\;" _emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
     set(QUENORIL_PARENT_FAST_MATH_CHECKS
         "-DMODULE_NAME=$<TARGET_FILE_NAME:Quenoril>"
         "-DROWS_MODULE_NAME=$<TARGET_FILE_NAME:QuenorilRows>"
         "-DHOST=$<TARGET_FILE:quenoril_fp_control_host>"
         "-DGOLDEN=${CMAKE_CURRENT_SOURCE_DIR}/golden/golden_vectors.txt"
-        "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" ${_elf_checks})
+        "-DEMULATOR=${_emulator}" ${_elf_checks})
     find_program(QUENORIL_NINJA NAMES ninja ninja-build)
     find_program(QUENORIL_MAKE NAMES gmake make)
     foreach(_generator IN ITEMS Ninja "Unix Makefiles")
