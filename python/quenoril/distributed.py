@@ -157,7 +157,7 @@ def _rank_spans(client, x, w, spans, retries, progress):
     try:
         # Once per worker, not once per task; a worker that joins later is sent it when a task
         # there needs it. Keys of this call's own (hash=False), so that no other call's data is
-        # shared with it or released with it, and no one else cancels them.
+        # shared with it or released with it.
         futures = client.scatter([x, w], broadcast=True, hash=False)
         x_sample, w_sample = futures
         call = uuid.uuid4().hex
