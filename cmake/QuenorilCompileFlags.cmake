@@ -20,12 +20,19 @@
 #                        in tests/golden/write_golden_vectors.cpp are given)
 # The link line needs the same care: given a fast-math option (in CMAKE_<LANG>_FLAGS, which
 # CMake puts on the link line too, or in CMAKE_SHARED_LINKER_FLAGS), GCC and Clang link start-up
-# code into the module that sets flush-to-zero and denormals-are-zero (MXCSR, FPCR) for the
-# whole host process as soon as the module is loaded. The driver leaves that code out only if
-# each option that brings it in is cancelled later on the line: the fast-math option by
-# -fno-fast-math, the unsafe-optimisations one by -fno-unsafe-math-optimizations, and the
-# fastest optimisation level by a later -O (here the configuration's own level).
-# tests/module/check_parent_fast_math.cmake builds the module with such a parent's flags.
+# code (crtfastmath.o) into the module that sets flush-to-zero and denormals-are-zero (MXCSR,
+# FPCR) for the whole host process as soon as the module is loaded. The driver leaves that code
+# out only if each option that brings it in is cancelled later on the line: the fast-math
+# option by -fno-fast-math, the unsafe-optimisations one by -fno-unsafe-math-optimizations, and
+# the fastest optimisation level by a later -O (here the configuration's own level). Later
+# means after the parent's flags, and generators disagree on where those go among a target's
+# link options (the Makefile generators put CMAKE_SHARED_LINKER_FLAGS after them, Ninja
+# before), so the cancelling options are given as link items: every generator writes a
+# target's libraries after all of its link flags. quenoril_check_link_map then makes sure of
+# it on the linked module, whatever put an option where (a toolchain file, a compiler wrapper,
+# CMAKE_<LANG>_STANDARD_LIBRARIES, which come later still): a module linked with crtfastmath.o
+# fails the build and is removed. tests/module/check_parent_fast_math.cmake builds both modules
+# with such a parent's flags, with each generator and through the Python package's build.
 # quenoril_warnings: -Wall -Wextra, optionally as errors.
 # quenoril_platform: what a platform needs on every target; on MinGW-w64 see below.
 include_guard(GLOBAL)
@@ -51,8 +58,25 @@ add_library(quenoril_exact_fp INTERFACE)
 target_compile_options(quenoril_exact_fp INTERFACE -fno-fast-math -ffp-contract=off -frounding-math)
 set(_quenoril_link_level
     "$<$<CONFIG:Debug>:-O0>$<$<CONFIG:Release>:-O3>$<$<CONFIG:RelWithDebInfo>:-O2>$<$<CONFIG:MinSizeRel>:-Os>$<$<STREQUAL:$<CONFIG>,>:-O0>")
-target_link_options(quenoril_exact_fp INTERFACE
+target_link_libraries(quenoril_exact_fp INTERFACE
     -fno-fast-math -fno-unsafe-math-optimizations "${_quenoril_link_level}")
+
+# quenoril_check_link_map(<module target>): the linker writes a map of the module's inputs, and a
+# step after the link fails the build, removing the module, if the fast-math start-up code is
+# among them (cmake/check_link_map.cmake). GNU-style linkers (ELF and MinGW-w64) write maps with
+# -Map; elsewhere there is no check.
+set(_quenoril_check_link_map "${CMAKE_CURRENT_LIST_DIR}/check_link_map.cmake")
+function(quenoril_check_link_map target)
+    if(NOT (CMAKE_SYSTEM_NAME MATCHES "Linux|FreeBSD|NetBSD|OpenBSD" OR MINGW))
+        return()
+    endif()
+    set(map "${CMAKE_CURRENT_BINARY_DIR}${CMAKE_FILES_DIRECTORY}/${target}.dir/link.map")
+    target_link_options(${target} PRIVATE "LINKER:-Map=${map}")
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" "-DMAP=${map}" "-DMODULE=$<TARGET_FILE:${target}>"
+                -P "${_quenoril_check_link_map}"
+        VERBATIM)
+endfunction()
 
 option(QUENORIL_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 add_library(quenoril_warnings INTERFACE)

@@ -10,7 +10,14 @@
  *
  * with S the sum of the weights. The contract is the exact sequence of correctly rounded
  * binary64 operations below, one rounding per operation, in the caller's rounding mode; every
- * code path of every build returns its bits.
+ * code path of every build returns its results: every result that is not NaN bit for bit (the
+ * sign of zero included), and NaN exactly where the sequence gives NaN. Which NaN comes out
+ * (its sign and payload) is not part of it: IEEE 754 leaves that open, the CPUs' default NaNs
+ * differ (x86-64 sets the sign, AArch64 clears it), and a NaN operand's payload reaches the
+ * result or not depending on the order in which a path meets its operands. The NaNs are not
+ * made canonical: that would cost a test of every result on every path, and would not give
+ * the plain loop's NaN either, which depends on the machine and compiler; R's NA (a NaN with
+ * a payload) comes out as a NaN, which R reads as NA.
  *
  *     S   = ((+0 + w_0) + w_1) + ... + w_(n-1)
  *     for each point j, for k = 0 .. n-1 in order, with d_c = x_j,c - x_k,c:
@@ -25,8 +32,9 @@
  * travel through as the binary64 rules give them.
  *
  * Every argument is an address (the by-reference convention of Fortran and of R's .Fortran
- * and .C interfaces). Counts of zero or below make the call do nothing. The routine reports
- * nothing and keeps no state.
+ * and .C interfaces). With n <= 0 the call does nothing; with n >= 1 and p <= 0 it forms S
+ * (raising that sum's flags, as the sequence does), reads nothing but w and writes nothing.
+ * The routine reports nothing and keeps no state.
  */
 #ifndef QUENORIL_H
 #define QUENORIL_H

@@ -4,8 +4,10 @@
  * The module QuenorilRows (libQuenorilRows.so, QuenorilRows.dll) exports one routine,
  * wtdr_rows_. It computes the rows row_begin .. row_end - 1 of what wtdr_ (quenoril.h) computes
  * for the whole sample: each of those points against all n points, with the same weight total
- * S of all n weights and the same operation order, so that every bit of the span equals those
- * rows of one wtdr_ call on the whole sample. Disjoint spans can therefore be computed apart,
+ * S of all n weights and the same operation order, so that the span holds those rows of one
+ * wtdr_ call on the whole sample: every result that is not NaN bit for bit, and NaN exactly
+ * where that call gives NaN (which NaN, its sign and payload, can differ: quenoril.h).
+ * Disjoint spans can therefore be computed apart,
  * by threads of one process, by several processes or on several machines, and put together.
  *
  * Every argument is an address (the by-reference convention of Fortran and of R's .Fortran

@@ -72,6 +72,14 @@ void row_ranks_on_path(const RankPath& path, const double* x, const double* w, s
 
 void weighted_spatial_ranks(const double* x, const double* w, std::int32_t n, std::int32_t p,
                             double* r) noexcept {
+    if (n >= 1 && p <= 0) {
+        // No coordinates: the sequence still forms the weight total, and so raises its flags
+        // (overflow, invalid, inexact), while nothing else is read and nothing is written. The
+        // volatile keeps the compiler from dropping a sum whose value no one uses.
+        const volatile double total = detail::weight_total(w, static_cast<std::size_t>(n));
+        static_cast<void>(total);
+        return;
+    }
     weighted_spatial_ranks_rows(x, w, n, p, 0, n, r);
 }
 

@@ -4,7 +4,8 @@
  * denormals-are-zero; not the sticky flags), FPCR on AArch64. Nothing a module does may change
  * them: a module that carries the compiler's fast-math start-up code sets flush-to-zero for the
  * whole process as soon as it is loaded. The calls are the golden vectors, whose bits the
- * module must give.
+ * module must give: through wtdr_, or for the row-range module through wtdr_rows_ on the whole
+ * range of rows.
  *
  *   quenoril_fp_control_host <module> <golden_vectors.txt>
  *
@@ -18,6 +19,7 @@
 #include <string.h>
 
 #include "quenoril.h"
+#include "quenoril_rows.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -46,11 +48,13 @@ static const unsigned long long default_control = 0; /* round to nearest, FZ off
 
 #if defined(_WIN32)
 static void *open_module(const char *path) { return (void *)LoadLibraryA(path); }
-static void *find_wtdr(void *module) { return (void *)GetProcAddress((HMODULE)module, "wtdr_"); }
+static void *find_symbol(void *module, const char *name) {
+    return (void *)GetProcAddress((HMODULE)module, name);
+}
 static int close_module(void *module) { return FreeLibrary((HMODULE)module) ? 0 : -1; }
 #else
 static void *open_module(const char *path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-static void *find_wtdr(void *module) { return dlsym(module, "wtdr_"); }
+static void *find_symbol(void *module, const char *name) { return dlsym(module, name); }
 static int close_module(void *module) { return dlclose(module); }
 #endif
 
@@ -158,6 +162,15 @@ static long check_golden(quenoril_wtdr_fn wtdr, char *text, long *compared) {
     return mismatches;
 }
 
+/* The row-range module's routine, called on every row as wtdr_ is called. */
+static quenoril_wtdr_rows_fn wtdr_rows;
+
+static void whole_range(const double *x, const double *w, const int32_t *n, const int32_t *p,
+                        double *r) {
+    const int32_t row_begin = 0;
+    wtdr_rows(x, w, n, p, &row_begin, n, r);
+}
+
 /* ---- the four moments ------------------------------------------------------------------- */
 
 static int report(const char *moment, unsigned long long value) {
@@ -179,15 +192,21 @@ int main(int argc, char **argv) {
     int changed = report("before loading", control());
 
     void *module = open_module(argv[1]);
-    void *symbol = module ? find_wtdr(module) : NULL;
-    if (symbol == NULL) {
-        fprintf(stderr, "cannot load wtdr_ from %s\n", argv[1]);
+    void *symbol = module ? find_symbol(module, "wtdr_") : NULL;
+    void *rows_symbol = module && !symbol ? find_symbol(module, "wtdr_rows_") : NULL;
+    if (symbol == NULL && rows_symbol == NULL) {
+        fprintf(stderr, "cannot load wtdr_ or wtdr_rows_ from %s\n", argv[1]);
         return 2;
     }
     changed += report("after loading", control());
 
-    quenoril_wtdr_fn wtdr;
-    memcpy(&wtdr, &symbol, sizeof wtdr);
+    quenoril_wtdr_fn wtdr = whole_range;
+    if (symbol != NULL) {
+        memcpy(&wtdr, &symbol, sizeof wtdr);
+    } else {
+        memcpy(&wtdr_rows, &rows_symbol, sizeof wtdr_rows);
+        printf("calling wtdr_rows_ on every row\n");
+    }
     long compared = 0;
     const long mismatches = check_golden(wtdr, golden, &compared);
     changed += report("after the calls", control());

@@ -49,6 +49,10 @@ TEST_F(Module, InPlaceIsSequential) { expect_in_place_is_sequential(ranks_); }
 
 TEST_F(Module, InvalidCountsDoNothing) { expect_invalid_counts_do_nothing(ranks_); }
 
+TEST_F(Module, WeightTotalFlagsWithoutCoordinates) {
+    expect_weight_total_flags_without_coordinates(ranks_);
+}
+
 TEST_F(Module, MatchesReferenceLoop) { expect_matches_reference(ranks_, 977); }
 
 TEST_F(Module, CountsAreNeverWritten) {

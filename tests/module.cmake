@@ -60,33 +60,58 @@ if(QUENORIL_ELF AND NOT QUENORIL_SANITIZERS)
     endforeach()
 endif()
 
-# A parent build's fast-math flags: a separate build of the module with them, loaded by a C
-# host that watches its floating-point control register and checks the golden vectors through
-# it (module/check_parent_fast_math.cmake). The sanitizer presets add nothing to what the
-# plain builds show here.
+# A parent build's fast-math flags: a separate build of both modules with them, configured with
+# each generator (they put a parent's linker flags at different places on the link line), each
+# module loaded by a C host that watches its floating-point control register and checks the
+# golden vectors through it (module/check_parent_fast_math.cmake; the Python package's build:
+# tests/packages/packages.cmake). The sanitizer presets add nothing to what the plain builds
+# show here.
 if(NOT QUENORIL_SANITIZERS AND QUENORIL_ARCH MATCHES "^(x86_64|aarch64)$")
     add_executable(quenoril_fp_control_host fp_control_host.c)
-    quenoril_loads_modules(quenoril_fp_control_host Quenoril)
+    quenoril_loads_modules(quenoril_fp_control_host Quenoril QuenorilRows)
     quenoril_target_defaults(quenoril_fp_control_host)
     set(_elf_checks "")
     if(QUENORIL_ELF)
         set(_elf_checks "-DREADELF=${CMAKE_READELF}" "-DNM=${CMAKE_NM}"
                         "-DBASELINE=$<TARGET_FILE:quenoril_empty_module>")
     endif()
-    add_test(NAME parent_fast_math
-        COMMAND "${CMAKE_COMMAND}" "-DSOURCE=${PROJECT_SOURCE_DIR}"
-                "-DBINARY=${CMAKE_CURRENT_BINARY_DIR}/parent_fast_math"
-                "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_COMPILER=${CMAKE_C_COMPILER}"
-                "-DCXX_COMPILER=${CMAKE_CXX_COMPILER}" "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}"
-                "-DBUILD_TYPE=$<CONFIG>" "-DMODULE_NAME=$<TARGET_FILE_NAME:Quenoril>"
-                "-DHOST=$<TARGET_FILE:quenoril_fp_control_host>"
-                "-DGOLDEN=${CMAKE_CURRENT_SOURCE_DIR}/golden/golden_vectors.txt"
-                "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" ${_elf_checks}
-                -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_parent_fast_math.cmake")
-    set_tests_properties(parent_fast_math PROPERTIES TIMEOUT 900)
-    # The same host on this build's module.
+    # The emulator is a list (qemu-aarch64;-L;<sysroot>): one argument of the test's command.
+    string(REPLACE ";" "\\;" _emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+    set(QUENORIL_PARENT_FAST_MATH_CHECKS
+        "-DMODULE_NAME=$<TARGET_FILE_NAME:Quenoril>"
+        "-DROWS_MODULE_NAME=$<TARGET_FILE_NAME:QuenorilRows>"
+        "-DHOST=$<TARGET_FILE:quenoril_fp_control_host>"
+        "-DGOLDEN=${CMAKE_CURRENT_SOURCE_DIR}/golden/golden_vectors.txt"
+        "-DEMULATOR=${_emulator}" ${_elf_checks})
+    find_program(QUENORIL_NINJA NAMES ninja ninja-build)
+    find_program(QUENORIL_MAKE NAMES gmake make)
+    foreach(_generator IN ITEMS Ninja "Unix Makefiles")
+        if(_generator STREQUAL "Ninja")
+            set(_name parent_fast_math_ninja)
+            set(_program "${QUENORIL_NINJA}")
+        else()
+            set(_name parent_fast_math_makefiles)
+            set(_program "${QUENORIL_MAKE}")
+        endif()
+        if(NOT _program)
+            message(STATUS "${_name} skipped: no build program for the ${_generator} generator")
+            continue()
+        endif()
+        add_test(NAME ${_name}
+            COMMAND "${CMAKE_COMMAND}" "-DSOURCE=${PROJECT_SOURCE_DIR}" -DBUILD_WITH=cmake
+                    "-DBINARY=${CMAKE_CURRENT_BINARY_DIR}/${_name}" "-DGENERATOR=${_generator}"
+                    "-DC_COMPILER=${CMAKE_C_COMPILER}" "-DCXX_COMPILER=${CMAKE_CXX_COMPILER}"
+                    "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DBUILD_TYPE=$<CONFIG>"
+                    ${QUENORIL_PARENT_FAST_MATH_CHECKS}
+                    -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_parent_fast_math.cmake")
+        set_tests_properties(${_name} PROPERTIES TIMEOUT 900)
+    endforeach()
+    # The same host on this build's modules.
     add_test(NAME fp_control
         COMMAND quenoril_fp_control_host "$<TARGET_FILE:Quenoril>"
+                "${CMAKE_CURRENT_SOURCE_DIR}/golden/golden_vectors.txt")
+    add_test(NAME rows_fp_control
+        COMMAND quenoril_fp_control_host "$<TARGET_FILE:QuenorilRows>"
                 "${CMAKE_CURRENT_SOURCE_DIR}/golden/golden_vectors.txt")
 endif()
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +82,41 @@ TEST_F(RowsModule, WholeRangeIsOneCall) {
     expect_rank_cases(whole_range_);
     expect_in_place_is_sequential(whole_range_);
     expect_matches_reference(whole_range_, 1313);
+}
+
+// NaN operands with other signs and payloads: which NaN comes out is not the contract (one
+// call can give fff8000000000000 in row 1 where the span [1, 2) gives 7ff8000000000001),
+// only that a span is NaN exactly where one call is; and an infinite coordinate, which makes
+// its row and its column NaN and leaves every other result finite, bit for bit.
+TEST_F(RowsModule, SpansAreNaNExactlyWhereOneCallIs) {
+    const std::int32_t n = 6, p = 3;
+    std::vector<double> signalling(n * p, 1.0), infinite(n * p, 0.0);
+    signalling[4] = from_bits(0x7ff0000000000001);
+    signalling[17] = from_bits(0xfff8000000000000);
+    for (std::int32_t i = 0; i < n * p; ++i) infinite[i] = 0.25 * ((i * 7) % 11);
+    infinite[2 + 1 * n] = std::numeric_limits<double>::infinity();
+    const std::vector<double> w(n, 1.0);
+    for (const std::vector<double>* x : {&signalling, &infinite}) {
+        std::vector<double> one_call(n * p);
+        wtdr_(x->data(), w.data(), &n, &p, one_call.data());
+        for (std::int32_t begin = 0; begin < n; ++begin) {
+            for (std::int32_t end = begin + 1; end <= n; ++end) {
+                const std::int32_t rows = end - begin;
+                std::vector<double> span(rows * p);
+                wtdr_rows_(x->data(), w.data(), &n, &p, &begin, &end, span.data());
+                for (std::int32_t c = 0; c < p; ++c) {
+                    for (std::int32_t j = begin; j < end; ++j) {
+                        const double expected = one_call[j + c * n];
+                        const double got = span[(j - begin) + c * rows];
+                        ASSERT_TRUE(same_bits(expected, got))
+                            << "row " << j << ", coordinate " << c << " of [" << begin << ", "
+                            << end << "): " << describe(got) << ", one call " << describe(expected);
+                        ASSERT_EQ(std::isnan(expected), x == &signalling || j == 2 || c == 1);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(RowsModule, CountsAreNeverWritten) {

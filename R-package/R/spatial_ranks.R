@@ -91,7 +91,13 @@ ranks_of <- function(points, weights, cores = 1) {
         return(matrix(out$r, n, p, dimnames = dimnames(points)))
     }
     workers <- if (inherits(cores, "cluster")) length(cores) else as.integer(cores)
-    spans <- row_spans(n, workers)
+    ranks_in_spans(points, weights, row_spans(n, workers), cores)
+}
+
+# The ranks of every span of rows, each computed where farm_out sends it, put together.
+ranks_in_spans <- function(points, weights, spans, cores) {
+    n <- nrow(points)
+    p <- ncol(points)
     parts <- farm_out(spans, span_ranker(as.double(points), weights, n, p), cores)
     ranks <- matrix(NA_real_, n, p, dimnames = dimnames(points))
     for (i in seq_along(spans)) {
@@ -126,17 +132,19 @@ row_spans <- function(n, workers) {
 }
 
 # A function of a span alone, whose environment holds the sample and nothing else: a
-# socket cluster is sent it (with the sample) once per worker. Where it runs, it takes the
-# routine from this package's namespace, loading it there if need be (a worker that cannot
+# socket cluster is sent it (with the sample) once per worker. Where it runs, it calls
+# span_ranks from this package's namespace, loading it there if need be (a worker that cannot
 # says so: "there is no package called 'quenoril'").
 span_ranker <- function(x, w, n, p) {
-    rank_span <- function(span) {
-        routine <- asNamespace("quenoril")$C_wtdr_rows_
-        .C(routine, x = x, w = w, n = n, p = p, row_begin = span[[1]], row_end = span[[2]],
-           r = double((span[[2]] - span[[1]]) * p), NAOK = TRUE)$r
-    }
+    rank_span <- function(span) asNamespace("quenoril")$span_ranks(x, w, n, p, span)
     environment(rank_span) <- list2env(list(x = x, w = w, n = n, p = p), parent = baseenv())
     rank_span
+}
+
+# The ranks of the rows of one span (first row - 1, last row), by the registered routine.
+span_ranks <- function(x, w, n, p, span) {
+    .C(C_wtdr_rows_, x = x, w = w, n = n, p = p, row_begin = span[[1]], row_end = span[[2]],
+       r = double((span[[2]] - span[[1]]) * p), NAOK = TRUE)$r
 }
 
 # Forked processes where the platform has them, else a socket cluster of this call's own;

@@ -37,7 +37,10 @@ spatial_ranks(x, w = NULL, na.action = na.pass, cores = 1)
   by the weight, the division by \eqn{S}, and the sum over \eqn{k} in row order.
   Nothing is fused, reordered or computed in wider precision, so the ranks are the
   same bit for bit on every machine and build, whichever vector instructions the
-  processor offers.
+  processor offers: every rank that is not \code{NaN} bit for bit, and \code{NaN}
+  exactly where the sequence gives \code{NaN}. Which \code{NaN} (its sign and
+  payload, and so \code{NA} or \code{NaN} to \code{is.nan}) is left open, as it is
+  in R's own arithmetic; \code{is.na} is \code{TRUE} for both.
 
   With \code{na.pass}, missing and infinite values reach the arithmetic and give
   what the binary64 rules give: a zero weight total or a \code{NaN} (R's \code{NA}

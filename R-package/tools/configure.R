@@ -27,14 +27,13 @@ copy_folder <- function(from, to) {
     }
 }
 
-# The per-instruction-set units, by file name under paths/: the architecture they belong to
-# and the target options that unit alone is compiled with (the kernel decides at run time
-# whether it may call them). Any other unit is compiled everywhere with no target options.
-isa_units <- list(
-    sse2     = list(arch = "x86_64",  options = ""),
-    avx2     = list(arch = "x86_64",  options = "-mavx2"),
-    avx2_fma = list(arch = "x86_64",  options = "-mavx2 -mfma"),
-    neon     = list(arch = "aarch64", options = ""))
+# The per-instruction-set units, by file name under paths/, and the architecture each belongs
+# to ("other": every architecture without vector units of its own). Each unit that needs wider
+# instructions declares its target in its source, so every unit is compiled with the same
+# options (the kernel decides at run time whether it may call one). Any other unit is
+# compiled everywhere.
+isa_units <- c(sse2 = "x86_64", avx2 = "x86_64", avx2_fma = "x86_64", avx512 = "x86_64",
+               neon = "aarch64", portable = "other")
 
 # Every object is compiled for the exact binary64 sequence: no fused multiply-add, no
 # fast-math, no transformation that assumes round-to-nearest. These options come last on
@@ -57,16 +56,12 @@ library_units <- function(arch, windows) {
     sources <- setdiff(sources, "dllmain.cpp")
     stems <- sub("[.]cpp$", "", basename(sources))
     in_paths <- dirname(sources) == "paths"
-    keep <- rep(TRUE, length(sources))
-    options <- rep("", length(sources))
-    for (i in which(in_paths & stems %in% names(isa_units))) {
-        unit <- isa_units[[stems[[i]]]]
-        keep[[i]] <- unit$arch == arch
-        options[[i]] <- unit$options
-    }
+    unit_arch <- ifelse(in_paths & stems %in% names(isa_units), isa_units[stems], NA)
+    own_arch <- if (arch %in% isa_units) arch else "other"
+    keep <- is.na(unit_arch) | unit_arch == own_arch
     # The pair loops' speed depends on where they fall across the CPU's fetch blocks; aligned
     # functions and loop heads make it the same wherever the linker places each unit.
-    options <- trimws(paste(options, code_alignment))
+    options <- rep(code_alignment, length(sources))
     # Why Windows objects need it: see cmake/QuenorilCompileFlags.cmake (quenoril_platform).
     if (windows) options <- trimws(paste(options, "-Wa,-muse-unaligned-vector-move"))
     data.frame(source = file.path("library", sources[keep]),

@@ -6,7 +6,9 @@
 
 The ranks are computed by the Quenoril library's routine wtdr_, in a module that ships
 inside this package: every result is the one given by a fixed sequence of correctly rounded
-binary64 operations, the same bits on every machine.
+binary64 operations, the same bits on every machine: every result that is not NaN bit for
+bit, and NaN exactly where that sequence gives NaN (which NaN, its sign and payload, is left
+open, as IEEE 754 leaves it).
 
 quenoril.distributed (import it on its own; it needs Dask's distributed scheduler) computes
 the same ranks on a Dask cluster, a span of rows per task.

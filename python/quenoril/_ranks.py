@@ -74,6 +74,38 @@ def _is_data_frame(x: Any) -> bool:
     return pandas is not None and isinstance(x, pandas.DataFrame)
 
 
+def _is_series(w: Any) -> bool:
+    pandas = sys.modules.get("pandas")
+    return pandas is not None and isinstance(w, pandas.Series)
+
+
+def _aligned_weights(w: "pandas.Series", frame: "pandas.DataFrame") -> "pandas.Series":
+    """A Series of weights for a DataFrame's points, by label as pandas aligns: the same labels
+    in another order are put in the frame's order; labels that differ, or repeated labels
+    that make the pairing ambiguous, are refused (a weight found for no point, or a point
+    without a weight, would otherwise be a NaN weight, and so every rank NaN)."""
+    if w.index.equals(frame.index):
+        return w
+    if w.index.is_unique and frame.index.is_unique:
+        missing = frame.index.difference(w.index)
+        extra = w.index.difference(frame.index)
+        if len(missing) == 0 and len(extra) == 0:
+            return w.reindex(frame.index)
+        problems = []
+        if len(missing):
+            problems.append(f"no weight for the points labelled {list(missing[:5])}"
+                            f"{' and more' if len(missing) > 5 else ''}")
+        if len(extra):
+            problems.append(f"weights for labels not in x: {list(extra[:5])}"
+                            f"{' and more' if len(extra) > 5 else ''}")
+        raise ValueError("w is a pandas Series whose index does not match x's: "
+                         + "; ".join(problems)
+                         + " (pass w.to_numpy() to pair the weights with the rows by position)")
+    raise ValueError("w is a pandas Series whose index differs from x's and one of them repeats "
+                     "a label, so the weights cannot be paired with the points by label "
+                     "(pass w.to_numpy() to pair them by position)")
+
+
 @overload
 def spatial_ranks(x: "pandas.DataFrame", w: Optional[npt.ArrayLike] = None) -> "pandas.DataFrame":
     ...
@@ -90,7 +122,11 @@ def spatial_ranks(x: Any, w: Optional[npt.ArrayLike] = None) -> Any:
     x: an (n, p) array-like of real numbers, one point per row, in any memory order and any
        integer or floating-point dtype up to float64; or a pandas DataFrame of numeric
        columns. Masked arrays with masked values are refused.
-    w: n weights (default: 1 for every point).
+    w: n weights (default: 1 for every point). For a DataFrame x, a pandas Series w is paired
+       with the points by index label, as pandas aligns: the same labels in any order are
+       taken in x's order; a Series whose labels differ from x's (or that repeats labels, with
+       an index other than x's) is refused with a ValueError. Anything else is taken by
+       position.
 
     Returns the (n, p) float64 array of ranks, or, for a DataFrame, a DataFrame with the same
     index and columns. NaN and infinite values are accepted and travel through the arithmetic:
@@ -119,6 +155,8 @@ def sample(x: Any, w: Optional[npt.ArrayLike]):
     if w is None:
         weights = np.ones(n)
     else:
+        if frame is not None and _is_series(w):
+            w = _aligned_weights(w, frame)
         weights = _real_array("w", w)
         if weights.ndim != 1:
             raise ValueError(f"w must be a 1-dimensional array, not {weights.ndim}-dimensional")

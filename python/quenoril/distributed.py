@@ -15,6 +15,12 @@ its tasks rerun elsewhere (the scheduler's rule, up to ``distributed.scheduler.a
 deaths per task). If the workers that held the sample all die (the scheduler may keep a single
 copy of it), the call sends the sample again and reruns its tasks, up to as many times. If a
 span cannot be had, the call raises and returns nothing: there is no partly filled result.
+A user's ``client.cancel`` of the call's tasks (keys ``quenoril-rows-...``) raises
+``CancelledError``, as a cancelled future's result does; it is told from a lost sample by the
+sample itself, which the scheduler forgets only when its holders die (cancelling the sample's
+own futures is therefore taken for a loss). Closing the client while the call runs raises
+``RuntimeError`` saying so. However the call ends (ranks, an error, an interrupt, a cancel,
+a closed client), its tasks and its scattered sample are released on the cluster.
 """
 
 import math
@@ -48,8 +54,10 @@ def spatial_ranks(x, w=None, *, client=None, rows_per_task=None, retries=2, prog
     """The weighted spatial rank of every point of x, computed on a Dask cluster.
 
     x, w: as for :func:`quenoril.spatial_ranks` (x an (n, p) array-like or a pandas DataFrame,
-       one point per row; w the n weights, all 1 by default), with the same errors; the result
-       is the same (n, p) float64 array (or DataFrame), bit for bit.
+       one point per row; w the n weights, all 1 by default; a pandas Series of weights for a
+       DataFrame is paired with its points by index label, and refused with a ValueError if
+       the labels differ), with the same errors; the result is the same (n, p) float64 array
+       (or DataFrame), bit for bit.
     client: a ``distributed.Client``. Without one, the current client is used
        (``distributed.get_client()``: the default client, or the worker's); without that, a
        ``LocalCluster`` is started for the call, one single-threaded worker process per core,
@@ -110,21 +118,27 @@ def _spans(n, p, rows_per_task, threads):
     return spans
 
 
+class _SampleLost(Exception):
+    """The scheduler forgot the scattered sample: every worker that held a copy died."""
+
+
 def _rank_on(client, x, w, r, rows_per_task, retries, progress):
     n, p = x.shape
     spans = _spans(n, p, rows_per_task, sum(client.nthreads().values()))
     # The scattered sample has no recipe to compute it again: when every worker that held a copy
-    # dies, the scheduler forgets the tasks that need it and the gather raises CancelledError
-    # (the call's keys are its own, so nothing else cancels them). That is a worker's death, and
+    # dies, the scheduler forgets it and the tasks that need it. That is a worker's death, and
     # it is met as the scheduler meets one: the sample is sent again, up to allowed-failures times.
     losses = dask.config.get("distributed.scheduler.allowed-failures")
     for attempt in range(losses + 1):
         try:
             parts = _rank_spans(client, x, w, spans, retries, progress)
             break
-        except CancelledError:
+        except _SampleLost:
             if attempt == losses:
-                raise
+                raise CancelledError(
+                    f"quenoril.distributed.spatial_ranks: the workers that held the sample all "
+                    f"died, {losses + 1} times (distributed.scheduler.allowed-failures is "
+                    f"{losses}); no ranks were returned") from None
     for (begin, end), part in zip(spans, parts):
         if part.shape != (end - begin, p) or part.dtype != np.float64:
             raise RuntimeError(f"the task for rows {begin}..{end - 1} returned an array of "
@@ -132,23 +146,48 @@ def _rank_on(client, x, w, r, rows_per_task, retries, progress):
         r[begin:end, :] = part
 
 
+def _closed(client):
+    return client.status in ("closing", "closed")
+
+
 def _rank_spans(client, x, w, spans, retries, progress):
-    """The ranks of every span, in order, from one scatter of the sample and one task a span."""
-    # Once per worker, not once per task; a worker that joins later is sent it when a task
-    # there needs it. Keys of this call's own (hash=False), so that no other call's data is
-    # shared with it or released with it.
-    x_sample, w_sample = client.scatter([x, w], broadcast=True, hash=False)
-    call = uuid.uuid4().hex
-    # One message for all the tasks (client.map), not one per task.
-    futures = client.map(_rows.rank_rows, [x_sample] * len(spans), [w_sample] * len(spans),
-                         [begin for begin, _ in spans], [end for _, end in spans],
-                         key=[f"quenoril-rows-{call}-{begin}" for begin, _ in spans],
-                         retries=retries, pure=False)
+    """The ranks of every span, in order, from one scatter of the sample and one task a span.
+    However it ends, the call's tasks and its copy of the sample are released on the cluster."""
+    futures = []
     try:
+        # Once per worker, not once per task; a worker that joins later is sent it when a task
+        # there needs it. Keys of this call's own (hash=False), so that no other call's data is
+        # shared with it or released with it.
+        futures = client.scatter([x, w], broadcast=True, hash=False)
+        x_sample, w_sample = futures
+        call = uuid.uuid4().hex
+        # One message for all the tasks (client.map), not one per task.
+        futures += client.map(_rows.rank_rows, [x_sample] * len(spans),
+                              [w_sample] * len(spans), [begin for begin, _ in spans],
+                              [end for _, end in spans],
+                              key=[f"quenoril-rows-{call}-{begin}" for begin, _ in spans],
+                              retries=retries, pure=False)
+        tasks = futures[2:]
         if progress:
-            distributed.progress(futures, scheduler=client.scheduler.address)
-        # Raises the first task's error that survived its retries; then nothing is returned.
-        return client.gather(futures)
-    except BaseException:
-        client.cancel(futures)
-        raise
+            distributed.progress(tasks, scheduler=client.scheduler.address)
+        # Each task as it ends: the first one that failed (its error survived its retries) or
+        # was cancelled raises, and then nothing is returned. Waiting in client.gather instead
+        # would leave its watchers of the other tasks to fail unseen once they are cancelled
+        # (asyncio's "Task exception was never retrieved").
+        for task in distributed.as_completed(tasks, loop=client.loop):
+            if task.status != "finished":
+                task.result()
+        return client.gather(tasks)
+    except BaseException as error:
+        if _closed(client):
+            raise RuntimeError("quenoril.distributed.spatial_ranks: the Dask client was closed "
+                               "while the call ran; no ranks were returned") from None
+        if not isinstance(error, CancelledError):
+            raise
+        if any(sample.status == "cancelled" for sample in futures[:2]):
+            raise _SampleLost() from error
+        raise CancelledError("quenoril.distributed.spatial_ranks: the call's tasks were "
+                             "cancelled (client.cancel); no ranks were returned") from None
+    finally:
+        if futures and not _closed(client):
+            client.cancel(futures)

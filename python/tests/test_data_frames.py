@@ -12,7 +12,7 @@ pd = pytest.importorskip("pandas")
 
 def test_index_and_columns_are_kept():
     frame = pd.DataFrame({"u": [0, 3], "v": [0.0, 4.0]}, index=["p", "q"])
-    got = quenoril.spatial_ranks(frame, pd.Series([1.0, 3.0]))
+    got = quenoril.spatial_ranks(frame, pd.Series([1.0, 3.0], index=["p", "q"]))
     assert isinstance(got, pd.DataFrame)
     assert got.index.equals(frame.index) and got.columns.equals(frame.columns)
     assert same_bits(TWO_POINT_RANKS, got.to_numpy())
@@ -32,3 +32,22 @@ def test_nullable_columns_give_nan_for_missing_values():
 def test_non_numeric_columns_are_refused(columns, message):
     with pytest.raises(ValueError, match=message):
         quenoril.spatial_ranks(pd.DataFrame(columns))
+
+
+@pytest.mark.parametrize("index, outcome", [
+    (["p", "q", "s"], "by label"),                       # the frame's labels, in its order
+    (["s", "p", "q"], "by label"),                       # the same labels in another order
+    ([0, 1, 2], "does not match x's: no weight for the points labelled"),
+    (["p", "q", "t"], r"no weight for the points labelled \['s'\]; weights for labels not in x"),
+    (["p", "p", "q"], "repeats a label"),
+])
+def test_a_series_of_weights_is_paired_with_the_points_by_label(index, outcome):
+    frame = pd.DataFrame({"u": [0.0, 3.0, 1.0], "v": [0.0, 4.0, -2.0]}, index=["p", "q", "s"])
+    by_label = {"p": 1.0, "q": 3.0, "s": 0.5}
+    weights = pd.Series([by_label.get(label, 2.0) for label in index], index=index)
+    if outcome == "by label":
+        expected = quenoril.spatial_ranks(frame.to_numpy(), [1.0, 3.0, 0.5])
+        assert same_bits(expected, quenoril.spatial_ranks(frame, weights).to_numpy())
+    else:
+        with pytest.raises(ValueError, match=outcome):
+            quenoril.spatial_ranks(frame, weights)

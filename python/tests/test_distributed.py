@@ -1,9 +1,13 @@
 """quenoril.distributed on local Dask clusters: the bits of one wtdr_ call, faults, defaults."""
 
+import gc
 import os
 import signal
 import subprocess
 import sys
+import threading
+import time
+from concurrent.futures import CancelledError
 
 import numpy as np
 import pytest
@@ -225,6 +229,93 @@ def test_a_task_that_raises_without_retries_raises_the_call(fresh_client, inject
                                            retries=0)
     # The cluster is fine afterwards, and the next call is whole.
     assert_bits_of_one_call(x, w, client=fresh_client, rows_per_task=50, retries=0)
+
+
+def install_delay(marker, seconds):
+    """On a worker: every task leaves the marker and waits the seconds before it ranks."""
+    import quenoril._rows as rows
+
+    original = rows.rank_rows
+
+    def slow(*args):
+        open(marker, "a").close()
+        time.sleep(seconds)
+        return original(*args)
+
+    rows.rank_rows = slow
+
+
+def scheduler_tasks(dask_scheduler):
+    return len(dask_scheduler.tasks)
+
+
+def call_keys(client):
+    return [key for key in client.futures if str(key).startswith("quenoril-rows-")]
+
+
+def interrupt(client):
+    os.kill(os.getpid(), signal.SIGINT)  # as Ctrl-C: KeyboardInterrupt in the main thread
+
+
+def cancel(client):
+    client.cancel([distributed.Future(key, client) for key in call_keys(client)])
+
+
+def close(client):
+    client.close()
+
+
+@pytest.mark.parametrize("way_out, action, error, message", [
+    ("a task raises", None, RuntimeError, "injected fault"),
+    ("interrupt", interrupt, KeyboardInterrupt, ""),
+    ("the user cancels the tasks", cancel, CancelledError,
+     r"tasks were cancelled \(client.cancel\)"),
+    ("the client is closed", close, RuntimeError, "the Dask client was closed while the call ran"),
+])
+def test_every_way_out_raises_one_clear_error_and_leaves_nothing(fresh_client, tmp_path, caplog,
+                                                                 way_out, action, error,
+                                                                 message):
+    """The call is stopped mid-way; it raises the error that says why (a user's cancel is
+    not taken for a lost sample and rerun), no event loop task is left with an exception
+    nobody retrieved, and the scheduler holds none of the call's tasks or its sample."""
+    x, w = sample(9, 600, 3)
+    marker = str(tmp_path / "started")
+    if action is None:
+        fresh_client.run(install_fault, marker, "raise")
+    else:
+        fresh_client.run(install_delay, marker, 0.1)  # 60 tasks of 0.1 s on three workers
+
+        def act_once_started():
+            while not os.path.exists(marker):
+                time.sleep(0.01)
+            time.sleep(0.2)
+            action(fresh_client)
+
+        threading.Thread(target=act_once_started, daemon=True).start()
+    with distributed.Client(fresh_client.scheduler.address, set_as_default=False) as observer:
+        started = time.monotonic()
+        with pytest.raises(error, match=message):
+            quenoril.distributed.spatial_ranks(x, w, client=fresh_client, rows_per_task=10,
+                                               retries=0)
+        assert time.monotonic() - started < 30
+        deadline = time.monotonic() + 10
+        while observer.run_on_scheduler(scheduler_tasks) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert observer.run_on_scheduler(scheduler_tasks) == 0, way_out
+    gc.collect()  # an unretrieved exception is logged when its task is collected
+    assert not [record for record in caplog.records if "never retrieved" in record.getMessage()]
+
+
+def test_a_series_of_weights_is_paired_by_label(process_client):
+    pd = pytest.importorskip("pandas")
+    x, w = sample(14, 60, 2)
+    frame = pd.DataFrame(x, index=[f"p{i}" for i in range(60)])
+    shuffled = pd.Series(w, index=frame.index).sample(frac=1.0, random_state=3)
+    assert_same_bits(quenoril.spatial_ranks(x, w),
+                     quenoril.distributed.spatial_ranks(frame, shuffled, client=process_client,
+                                                        rows_per_task=7).to_numpy())
+    with pytest.raises(ValueError, match="index does not match"):
+        quenoril.distributed.spatial_ranks(frame, pd.Series(w), client=process_client)
 
 
 def test_progress_bar_where_asked(process_client, capsys):

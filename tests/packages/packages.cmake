@@ -108,8 +108,22 @@ if(QUENORIL_PYTHON)
             COMMAND "${CMAKE_COMMAND}" "-DPYTHON=${QUENORIL_PYTHON}" "-DSOURCE=${PROJECT_SOURCE_DIR}"
                     "-DVENV=${_venv}" "-DBUILD=${_packages_bin}/python-build"
                     "-DCMAKE=${CMAKE_COMMAND}" -P "${_packages_dir}/python_package.cmake")
+        # Both pip installs build in the source tree (setuptools' metadata): one at a time.
         set_tests_properties(python_package_install PROPERTIES
-            FIXTURES_SETUP python_package_installed TIMEOUT 600)
+            FIXTURES_SETUP python_package_installed TIMEOUT 600 RESOURCE_LOCK python_source_tree)
+        # pip install with fast-math options in CFLAGS, CXXFLAGS and LDFLAGS: the package's
+        # modules must not bring them into the Python process that loads them (the host and
+        # checks of tests/module.cmake, on the installed modules).
+        if(TARGET quenoril_fp_control_host)
+            add_test(NAME python_package_parent_fast_math
+                COMMAND "${CMAKE_COMMAND}" "-DSOURCE=${PROJECT_SOURCE_DIR}" -DBUILD_WITH=pip
+                        "-DBINARY=${_packages_bin}/python-parent-fast-math"
+                        "-DPYTHON=${QUENORIL_PYTHON}" "-DCMAKE=${CMAKE_COMMAND}"
+                        ${QUENORIL_PARENT_FAST_MATH_CHECKS}
+                        -P "${PROJECT_SOURCE_DIR}/tests/module/check_parent_fast_math.cmake")
+            set_tests_properties(python_package_parent_fast_math PROPERTIES
+                TIMEOUT 900 RESOURCE_LOCK python_source_tree)
+        endif()
         # Run from the build tree, not the source tree: the installed copy is the one imported.
         add_test(NAME python_package_tests
             COMMAND "${_venv_python}" -m pytest -p no:cacheprovider -rs -q

@@ -4,8 +4,13 @@
 #       [-DLIBRARY=<folder>] [-DMAKEVARS=<file>] -P r_package.cmake
 # build: R CMD build, the tarball in WORK. install: R CMD INSTALL of that tarball into
 # LIBRARY (default WORK/library), with MAKEVARS as the user's Makevars if given. check: R CMD
-# check --no-manual of the tarball, without network (an empty local repository stands in for
-# CRAN), which must end with "Status: OK": no error, warning or note.
+# check --as-cran --no-manual of the tarball, without network, which must end with
+# "Status: OK": no error, warning or note. An empty local repository stands in for CRAN, and
+# the two checks that cannot run without the network are left out: CRAN's incoming checks
+# (_R_CHECK_CRAN_INCOMING_: the package's name and version against CRAN's, URLs) and the
+# check for future file timestamps (_R_CHECK_SYSTEM_CLOCK_: it asks a time server for the
+# date). The rest of --as-cran runs, with checkbashisms (Debian: devscripts) for configure
+# and cleanup and at most two processes for the tests (_R_CHECK_LIMIT_CORES_).
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run.cmake")
 
 # R CMD <command> [<argument>...] in WORK; sets output to everything it printed.
@@ -48,8 +53,10 @@ elseif(STEP STREQUAL "check")
     file(WRITE "${repo}/src/contrib/PACKAGES" "")
     file(WRITE "${WORK}/offline.Rprofile" "options(repos = c(offline = 'file://${repo}'))\n")
     set(ENV{R_PROFILE_USER} "${WORK}/offline.Rprofile")
+    set(ENV{_R_CHECK_CRAN_INCOMING_} false)
+    set(ENV{_R_CHECK_SYSTEM_CLOCK_} false)
     file(REMOVE_RECURSE "${WORK}/quenoril.Rcheck")
-    r_cmd(check --no-manual "${file}")
+    r_cmd(check --as-cran --no-manual "${file}")
     message(STATUS "${output}")
     if(NOT output MATCHES "\nStatus: OK\n")
         message(FATAL_ERROR "R CMD check is not clean (see above and ${WORK}/quenoril.Rcheck)")

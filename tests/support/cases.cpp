@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
 
@@ -110,6 +111,38 @@ void expect_invalid_counts_do_nothing(const RankFn& ranks) {
         // n >= 1, p <= 0: only w may be read.
         ranks(nullptr, w.data(), 3, count, r.data());
         for (double v : r) EXPECT_TRUE(same_bits(42.0, v));
+    }
+}
+
+void expect_weight_total_flags_without_coordinates(const RankFn& ranks) {
+    constexpr double max = std::numeric_limits<double>::max();
+    constexpr int watched = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+    const struct {
+        std::vector<double> w;
+        int flags;
+    } totals[] = {
+        {{max, max}, FE_OVERFLOW | FE_INEXACT},
+        {{inf, -inf}, FE_INVALID},
+        {{1.0, 0x1p-60, 2.0}, FE_INEXACT},
+        {{1.0, 2.0}, 0},
+    };
+    const auto flags_of = [](const auto& call) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        call();
+        return std::fetestexcept(watched);
+    };
+    for (const auto& total : totals) {
+        const auto n = static_cast<std::int32_t>(total.w.size());
+        for (std::int32_t p : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
+            SCOPED_TRACE("w[0] = " + describe(total.w[0]) + ", n = " + std::to_string(n) +
+                         ", p = " + std::to_string(p));
+            std::vector<double> r(4, 42.0);
+            const int expected =
+                flags_of([&] { reference_ranks(nullptr, total.w.data(), n, p, r.data()); });
+            EXPECT_EQ(expected, total.flags) << "the reference loop";
+            EXPECT_EQ(flags_of([&] { ranks(nullptr, total.w.data(), n, p, r.data()); }), expected);
+            for (double v : r) EXPECT_TRUE(same_bits(42.0, v));
+        }
     }
 }
 

@@ -34,6 +34,10 @@ void expect_in_place_is_sequential(const RankFn& ranks);
 // p <= 0 x is not read.
 void expect_invalid_counts_do_nothing(const RankFn& ranks);
 
+// n >= 1 and p <= 0: the weight total is still formed, so its flags are raised (as the
+// reference loop raises them), and nothing but w is read, nothing written.
+void expect_weight_total_flags_without_coordinates(const RankFn& ranks);
+
 // Samples of every generator (support/sample_generators.hpp) in shapes of up to 40 points and
 // 24 coordinates against the reference loop.
 void expect_matches_reference(const RankFn& ranks, std::uint64_t seed);

@@ -39,10 +39,12 @@ static void plain_loop(const double *x, const double *w, size_t n, size_t p, dou
 }
 
 int quenoril_reference_ranks(const double *x, const double *w, int32_t n, int32_t p, double *r) {
-    if (n <= 0 || p <= 0) return 1;
-    const size_t rows = (size_t)n, cols = (size_t)p;
-    double *d = malloc(cols * sizeof *d);
-    double *acc = malloc(cols * sizeof *acc);
+    if (n <= 0) return 1;
+    /* With no coordinates the loop still sums the weights (and raises that sum's flags), and
+     * reads and writes nothing else. */
+    const size_t rows = (size_t)n, cols = p > 0 ? (size_t)p : 0;
+    double *d = malloc((cols > 0 ? cols : 1) * sizeof *d);
+    double *acc = malloc((cols > 0 ? cols : 1) * sizeof *acc);
     const int allocated = d != NULL && acc != NULL;
     if (allocated) plain_loop(x, w, rows, cols, r, d, acc);
     free(d);

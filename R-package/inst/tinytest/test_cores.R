@@ -22,9 +22,16 @@ x[80, 1] <- 1e-170
 w <- sample(c(0, 0.25, 1, 2.5, -1), n, replace = TRUE)
 one_call <- bits(spatial_ranks(x, w))
 
+# At most two processes at a time (what R CMD check allows, _R_CHECK_LIMIT_CORES_), yet every
+# count of processes is shown: the bits depend only on how the rows are cut into spans, and
+# the spans made for 1 to 7 processes (four each, so more spans than processes) are ranked by
+# two processes and put together.
+span_cuts <- lapply(1:7, function(workers) quenoril:::row_spans(n, workers))
 if (.Platform$OS.type == "unix") {
-    for (cores in c(2, 3, 7)) {
-        expect_identical(bits(spatial_ranks(x, w, cores = cores)), one_call, info = cores)
+    expect_identical(bits(spatial_ranks(x, w, cores = 2)), one_call)
+    for (spans in span_cuts) {
+        expect_identical(bits(quenoril:::ranks_in_spans(x, w, spans, 2L)), one_call,
+                         info = length(spans))
     }
 }
 
@@ -33,21 +40,26 @@ if (.Platform$OS.type == "unix") {
 # would arrive with a copy of its own environment.)
 use_libraries <- function(paths) .libPaths(paths)
 environment(use_libraries) <- baseenv()
-cluster <- parallel::makePSOCKcluster(2)
-parallel::clusterCall(cluster, use_libraries, c(dirname(find.package("quenoril")), .libPaths()))
-expect_identical(bits(spatial_ranks(x, w, cores = cluster)), one_call)
-# Names, default weights and na.action work as with one process.
-y <- x[1:50, ]
-dimnames(y) <- list(paste0("p", 1:50), c("a", "b", "c"))
-y[7, 2] <- NA
-expect_identical(bits(spatial_ranks(y, cores = cluster, na.action = na.exclude)),
-                 bits(spatial_ranks(y, na.action = na.exclude)))
 
 # A cluster whose workers cannot load the package: the call stops and says why.
 lost <- parallel::makePSOCKcluster(1)
 parallel::clusterCall(lost, use_libraries, character())
 expect_error(spatial_ranks(x, w, cores = lost), "there is no package called")
 parallel::stopCluster(lost)
+
+cluster <- parallel::makePSOCKcluster(2)
+parallel::clusterCall(cluster, use_libraries, c(dirname(find.package("quenoril")), .libPaths()))
+expect_identical(bits(spatial_ranks(x, w, cores = cluster)), one_call)
+for (spans in span_cuts) {
+    expect_identical(bits(quenoril:::ranks_in_spans(x, w, spans, cluster)), one_call,
+                     info = length(spans))
+}
+# Names, default weights and na.action work as with one process.
+y <- x[1:50, ]
+dimnames(y) <- list(paste0("p", 1:50), c("a", "b", "c"))
+y[7, 2] <- NA
+expect_identical(bits(spatial_ranks(y, cores = cluster, na.action = na.exclude)),
+                 bits(spatial_ranks(y, na.action = na.exclude)))
 
 # A worker killed: the call stops, and returns nothing.
 pids <- unlist(parallel::clusterCall(cluster, Sys.getpid))
