@@ -8,6 +8,10 @@
 # CRAN), which must end with "Status: OK": no error, warning or note.
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run.cmake")
 
+# The package's units compiled three at a time (R's make reads MAKEFLAGS): the same objects,
+# sooner.
+set(ENV{MAKEFLAGS} "-j3")
+
 # R CMD <command> [<argument>...] in WORK; sets output to everything it printed.
 function(r_cmd command)
     quenoril_run(out "R CMD ${command}" WORKING_DIRECTORY "${WORK}"
