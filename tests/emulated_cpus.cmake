@@ -1,7 +1,13 @@
 # The same programs on CPUs this machine is not, under user-mode emulation: the dispatch must
-# pick the path each CPU can run (QUENORIL_EXPECT_PATH), and every path must give the same bits.
-# Haswell without XSAVE reports AVX2 in CPUID while the OS side (OSXSAVE, XCR0) is missing, so
-# it must get the SSE2 path.
+# pick the path each CPU can run (QUENORIL_EXPECT_PATH), and that path must give the same bits
+# there. Haswell without XSAVE reports AVX2 in CPUID while the OS side (OSXSAVE, XCR0) is
+# missing, so it must get the SSE2 path.
+#
+# Each CPU runs the dispatch tests and the tests of the path it is there to reach, nothing
+# else: the other paths of this build (portable and sequential use no instruction that needs
+# emulating) already run natively in the kernel and differential tests, and under emulation
+# they cost minutes. A filter that matches no test, or a test of the path skipped because the
+# emulated CPU cannot run it, fails the test rather than passing it empty.
 find_program(QEMU_X86_64 qemu-x86_64)
 if(QEMU_X86_64 AND QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING
    AND NOT QUENORIL_SANITIZERS)
@@ -16,22 +22,28 @@ if(QEMU_X86_64 AND QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING
     foreach(entry IN LISTS _emulated_cpus)
         string(REPLACE "=" ";" entry "${entry}")
         list(GET entry 0 cpu)
-        list(GET entry 1 expected_path)
+        list(GET entry 1 path)
         list(GET entry 2 extent)
         string(REPLACE "," "" cpu_name "${cpu}")
+        # Path-parameterised test names end in /<path name>.
+        if(extent STREQUAL "all")
+            set(_differential "FpEnvironments.*:Differential/EveryPath.*/${path}")
+        else()
+            set(_differential "*.EveryTailLength/${path}:*Trap*/${path}")
+        endif()
+        # Row ranges on this path through the dispatch only (Dispatch.RowRangesMatchOneCall):
+        # the path's own row-range sweep runs natively, and emulated it takes seconds more.
+        set(_kernel "Dispatch.*:Kernel/EveryPath.*/${path}-Kernel/EveryPath.RowRangesMatchOneCall/*")
         foreach(program kernel differential loader)
             set(_filter "")
-            if(program STREQUAL "differential" AND extent STREQUAL "tails")
-                set(_filter "--gtest_filter=*EveryTailLength*:*Trap*")
-            elseif(program STREQUAL "kernel")
-                # Row ranges on the path the CPU gets (through the dispatch) only: every path
-                # of this build already runs them natively, and emulated they take minutes.
-                set(_filter "--gtest_filter=-Kernel/EveryPath.RowRangesMatchOneCall/*")
+            if(DEFINED _${program})
+                set(_filter "--gtest_filter=${_${program}}")
             endif()
             add_test(NAME qemu_${cpu_name}_${program}
                 COMMAND "${QEMU_X86_64}" -cpu ${cpu} $<TARGET_FILE:quenoril_${program}_test> ${_filter})
             set_tests_properties(qemu_${cpu_name}_${program} PROPERTIES
-                LABELS emulated ENVIRONMENT "QUENORIL_EXPECT_PATH=${expected_path}")
+                LABELS emulated ENVIRONMENT "QUENORIL_EXPECT_PATH=${path}"
+                FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|\\[  PASSED  \\] 0 tests")
         endforeach()
     endforeach()
 elseif(NOT QEMU_X86_64 AND NOT QUENORIL_SANITIZERS)

@@ -41,8 +41,8 @@ set(_wine_free_tests pe_tables rows_pe_tables vector_moves)
 quenoril_path_for_this_cpu(_expected_path)
 
 # Run at the end of this directory, so that it reaches every test that the included files
-# added. (The hosts/ subdirectory adds only readme_snippets on a cross build, a script that
-# starts no Windows program.)
+# added. (The hosts/ subdirectory adds only the snippet checks on a cross build, scripts that
+# start no Windows program.)
 function(quenoril_run_tests_under_wine)
     get_property(tests DIRECTORY PROPERTY TESTS)
     foreach(test IN LISTS tests)
@@ -88,7 +88,7 @@ add_test(NAME vector_moves
             "-DFLAGGED=$<TARGET_FILE:quenoril_vector_move_probe_unaligned_off>"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/windows/check_vector_moves.cmake")
 
-# ---- The README's Windows snippet -----------------------------------------------------------
+# ---- The Windows snippet of docs/hosts.md ------------------------------------------------
 # It loads Quenoril.dll by file name from its own folder and prints the two-point ranks.
 if(TARGET quenoril_load_at_run_time_windows)
     quenoril_add_output_test(example_load_at_run_time_windows

@@ -1,5 +1,6 @@
 """Draws the weighted spatial ranks of a small 2-D sample: every point with its rank as an
 arrow. With --bench, also a bar chart of the nanoseconds per pair of every benchmark entry.
+The ranks come from the built module, loaded without the package (without_package.py).
 
     python3 examples/python/plot_ranks.py -o docs/spatial_ranks.png
     python3 examples/python/plot_ranks.py --bench results.json -o ranks_and_bench.png
@@ -22,7 +23,7 @@ matplotlib.use("Agg")  # files only, no display needed
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
-import quenoril  # noqa: E402
+from without_package import load_wtdr, wtdr  # noqa: E402
 
 COUNTER = "ns_per_pair"
 
@@ -98,7 +99,7 @@ def main(argv=None):
         print(f"plot_ranks: {e}", file=sys.stderr)
         return 1
     x, w = sample()
-    fig = draw(x, w, quenoril.spatial_ranks(x, w), bench)
+    fig = draw(x, w, wtdr(load_wtdr(), x, w), bench)
     fig.savefig(args.output, dpi=110)
     print(f"wrote {args.output}")
     return 0

@@ -1,6 +1,6 @@
-source("examples/r/quenoril.R")
+source("examples/r/without_package.R")
 x <- rbind(c(0, 0), c(3, 4))  # one point per row
-r <- spatial_ranks(x, w = c(1, 3))
+r <- wtdr(x, w = c(1, 3))
 print(r, digits = 17)
 #                      [,1]                 [,2]
 # [1,] -0.44999999999999996 -0.60000000000000009

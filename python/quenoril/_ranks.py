@@ -133,15 +133,15 @@ def spatial_ranks(x: Any, w: Optional[npt.ArrayLike] = None) -> Any:
     a NaN anywhere, or a zero weight total, makes every rank NaN; an infinite coordinate gives
     NaN in its row and its column.
     """
-    frame, points, weights = sample(x, w)
+    frame, points, weights = _sample(x, w)
     n, p = points.shape
     ranks = np.empty((n, p), dtype=np.float64, order="F")
     n32, p32 = ctypes.c_int32(n), ctypes.c_int32(p)
     _routine()(points, weights, ctypes.byref(n32), ctypes.byref(p32), ranks)
-    return shaped_like(frame, ranks)
+    return _shaped_like(frame, ranks)
 
 
-def sample(x: Any, w: Optional[npt.ArrayLike]):
+def _sample(x: Any, w: Optional[npt.ArrayLike]):
     """x and w as the library takes them, with the errors spatial_ranks documents: the
     DataFrame x was (or None), the points as a float64 array in Fortran order, the weights as
     a contiguous float64 vector."""
@@ -166,7 +166,7 @@ def sample(x: Any, w: Optional[npt.ArrayLike]):
     return frame, np.asfortranarray(points, dtype=np.float64), weights
 
 
-def shaped_like(frame, ranks: np.ndarray):
+def _shaped_like(frame, ranks: np.ndarray):
     """The ranks as a DataFrame with the index and columns of frame, or as they are."""
     if frame is not None:
         return type(frame)(ranks, index=frame.index, columns=frame.columns)

@@ -27,7 +27,7 @@ def _routine():
 def rank_rows(points, weights, begin, end):
     """The ranks of rows begin .. end - 1 of the whole sample, as an (end - begin, p) array:
     bit for bit those rows of spatial_ranks(points, weights). points and weights are as
-    _ranks.sample gives them; 0 <= begin < end <= n."""
+    _ranks._sample gives them; 0 <= begin < end <= n."""
     n, p = points.shape
     ranks = np.empty((end - begin, p), dtype=np.float64, order="F")
     counts = [ctypes.c_int32(v) for v in (n, p, begin, end)]

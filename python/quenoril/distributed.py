@@ -70,11 +70,11 @@ def spatial_ranks(x, w=None, *, client=None, rows_per_task=None, retries=2, prog
     progress: show ``distributed.progress`` (a bar in a terminal, a widget in a notebook)
        while the tasks run. The dashboard shows the tasks as ``quenoril-rows``.
     """
-    frame, x, w = _ranks.sample(x, w)
+    frame, x, w = _ranks._sample(x, w)
     n, p = x.shape
     r = np.empty((n, p), dtype=np.float64, order="F")
     if n == 0 or p == 0:
-        return _ranks.shaped_like(frame, r)
+        return _ranks._shaped_like(frame, r)
     if rows_per_task is not None:
         rows_per_task = _count("rows_per_task", rows_per_task, least=1)
     retries = _count("retries", retries, least=0)
@@ -86,9 +86,9 @@ def spatial_ranks(x, w=None, *, client=None, rows_per_task=None, retries=2, prog
             with distributed.LocalCluster(threads_per_worker=1) as cluster, \
                     distributed.Client(cluster, set_as_default=False) as own:
                 _rank_on(own, x, w, r, rows_per_task, retries, progress)
-            return _ranks.shaped_like(frame, r)
+            return _ranks._shaped_like(frame, r)
     _rank_on(client, x, w, r, rows_per_task, retries, progress)
-    return _ranks.shaped_like(frame, r)
+    return _ranks._shaped_like(frame, r)
 
 
 def _count(name, value, least):

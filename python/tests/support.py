@@ -1,10 +1,10 @@
 """Helpers of the package's tests: bit comparison, the environment the library's build sets,
-and the table of cases it writes."""
+and the reader of the table of cases it writes. The library's own Python host test
+(tests/hosts/test_quenoril.py) reads the table with this file too, without pytest."""
 
 import os
 
 import numpy as np
-import pytest
 
 TWO_POINTS = np.array([[0.0, 0.0], [3.0, 4.0]])
 # The exact ranks are (-0.45, -0.6) and (0.15, 0.2); the first row is one unit in the last
@@ -24,11 +24,17 @@ def same_bits(a, b):
 def required_environment(name):
     value = os.environ.get(name)
     if not value:
+        import pytest
+
         pytest.skip(f"{name} is not set (the library's build sets it)")
     return value
 
 
 def read_cases(path):
+    """The cases of a file written by tests/hosts/write_cases.cpp, as (name, x, w, expected
+    ranks): a header line with the count, then one line per case of tab-separated name, n, p
+    and the bits of x (column-major), w and the ranks in hexadecimal."""
+
     def values(field, shape=None):
         v = np.array([int(h, 16) for h in field.split(" ")], dtype=np.uint64).view(np.float64)
         return v.reshape(shape, order="F") if shape else v
@@ -41,5 +47,6 @@ def read_cases(path):
         name, n, p, x, w, expected = line.split("\t")
         n, p = int(n), int(p)
         cases.append((name, values(x, (n, p)), values(w), values(expected, (n, p))))
-    assert cases and len(cases) == declared, f"read {len(cases)} cases from {path}, expected {declared}"
+    if not cases or len(cases) != declared:
+        raise RuntimeError(f"read {len(cases)} cases from {path}, expected {declared}")
     return cases

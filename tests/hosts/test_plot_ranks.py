@@ -18,7 +18,7 @@ from matplotlib.collections import PathCollection
 from matplotlib.quiver import Quiver
 
 import plot_ranks
-import quenoril
+from without_package import load_wtdr, wtdr
 
 FIXTURE = os.environ["QUENORIL_BENCH_FIXTURE"]
 FIXTURE_BARS = [("plain/2000/2", 4.0), ("module/2000/2", 3.75), ("avx2/2000/2", 1.25)]
@@ -45,7 +45,7 @@ class Bench(unittest.TestCase):
 class Figure(unittest.TestCase):
     def test_arrows_are_the_ranks_and_bars_the_counters(self):
         x, w = plot_ranks.sample()
-        r = quenoril.spatial_ranks(x, w)
+        r = wtdr(load_wtdr(), x, w)
         fig = plot_ranks.draw(x, w, r, plot_ranks.read_bench(FIXTURE))
         ranks_axes, bench_axes = fig.axes
         (arrows,) = [c for c in ranks_axes.get_children() if isinstance(c, Quiver)]

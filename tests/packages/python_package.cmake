@@ -8,6 +8,8 @@ file(REMOVE_RECURSE "${VENV}" "${BUILD}")
 quenoril_run(output "creating the virtual environment"
     COMMAND "${PYTHON}" -m venv --system-site-packages --without-pip "${VENV}")
 set(ENV{CMAKE} "${CMAKE}")
+# The module's units compiled three at a time: the same build, sooner.
+set(ENV{CMAKE_BUILD_PARALLEL_LEVEL} 3)
 set(ENV{QUENORIL_PYTHON_BUILD_DIR} "${BUILD}")
 set(ENV{PIP_DISABLE_PIP_VERSION_CHECK} 1)
 quenoril_run(output "pip install"

@@ -13,6 +13,10 @@
 # and cleanup and at most two processes for the tests (_R_CHECK_LIMIT_CORES_).
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run.cmake")
 
+# The package's units compiled three at a time (R's make reads MAKEFLAGS): the same objects,
+# sooner.
+set(ENV{MAKEFLAGS} "-j3")
+
 # R CMD <command> [<argument>...] in WORK; sets output to everything it printed.
 function(r_cmd command)
     quenoril_run(out "R CMD ${command}" WORKING_DIRECTORY "${WORK}"

@@ -2,12 +2,7 @@
 # workers of a socket cluster) and put together give the bits of one call; a worker that dies
 # makes the call stop, never return part of the ranks.
 
-# NaN equals NaN (their sign and payload differ between machines); everything else, the
-# sign of zero too, bit for bit.
-bits <- function(m) {
-    hex <- vapply(m, function(v) paste(as.character(writeBin(v, raw(), size = 8)), collapse = ""), "")
-    array(ifelse(is.na(m), "NaN", hex), dim(m), dimnames(m))
-}
+source("bits.R")  # bits: NaN equals NaN, everything else bit for bit
 
 # Short binary fractions with repeated points, and special values planted in a few rows: an
 # infinite coordinate, a negative zero, squared distances that overflow and that underflow.

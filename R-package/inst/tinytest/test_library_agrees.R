@@ -6,31 +6,11 @@ if (!nzchar(Sys.getenv("QUENORIL_CASES")) || !nzchar(Sys.getenv("QUENORIL_LIBRAR
     exit_file("QUENORIL_CASES and QUENORIL_LIBRARY are not set")
 }
 
-hex_to_double <- function(h) {
-    bytes <- as.raw(strtoi(substring(h, seq(1, 15, 2), seq(2, 16, 2)), 16L))
-    readBin(bytes, "double", n = 1, size = 8, endian = "big")
-}
-double_to_hex <- function(v) {
-    paste(as.character(writeBin(v, raw(), size = 8, endian = "big")), collapse = "")
-}
-values <- function(field) {
-    vapply(strsplit(field, " ", fixed = TRUE)[[1]], hex_to_double, 0, USE.NAMES = FALSE)
-}
-# NaN equals NaN (their sign and payload differ between machines); everything else, the
-# sign of zero too, bit for bit.
-bits <- function(m) ifelse(is.na(m), "NaN", vapply(m, double_to_hex, ""))
+source("bits.R")  # read_cases, bits: NaN equals NaN, everything else bit for bit
 
-lines <- readLines(Sys.getenv("QUENORIL_CASES"))
-lines <- lines[!startsWith(lines, "#")]
-declared <- as.integer(strsplit(lines[[1]], "\t", fixed = TRUE)[[1]][[2]])
-cases <- strsplit(lines[-1], "\t", fixed = TRUE)
-expect_equal(length(cases), declared)
-expect_true(declared > 0)
-for (f in cases) {
-    n <- as.integer(f[[2]])
-    p <- as.integer(f[[3]])
-    got <- spatial_ranks(matrix(values(f[[4]]), n, p), values(f[[5]]))
-    expect_identical(bits(got), bits(matrix(values(f[[6]]), n, p)), info = f[[1]])
+cases <- read_cases(Sys.getenv("QUENORIL_CASES"))
+for (case in cases) {
+    expect_identical(bits(spatial_ranks(case$x, case$w)), bits(case$expected), info = case$name)
 }
 
 # The stand-alone module, loaded as any host loads it and called through .C.

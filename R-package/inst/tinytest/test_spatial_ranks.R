@@ -30,12 +30,10 @@ expect_identical(dimnames(spatial_ranks(iris[3:5, 1:4])), list(c("3", "4", "5"),
 # zero, so each rank is the raw difference over the weight total, -2^-1061 and 2^-1061.
 # Nothing here is computed in R (which would flush them too if loading the package had
 # turned on flush-to-zero): the values are bit patterns, compared as bytes.
-from_bits <- function(hex) readBin(as.raw(strtoi(substring(hex, seq(1, 15, 2), seq(2, 16, 2)), 16L)),
-                                   "double", size = 8, endian = "big")
-as_bytes <- function(v) writeBin(as.vector(v), raw(), size = 8, endian = "big")
-subnormal_pair <- matrix(c(0, from_bits("0000000000004000")), 2, 1)
-expect_identical(as_bytes(spatial_ranks(subnormal_pair)),
-                 as_bytes(c(from_bits("8000000000002000"), from_bits("0000000000002000"))))
+source("bits.R")  # hex_to_double, double_to_hex
+subnormal_pair <- matrix(c(0, hex_to_double("0000000000004000")), 2, 1)
+expect_identical(double_to_hex(spatial_ranks(subnormal_pair)),
+                 c("8000000000002000", "0000000000002000"))
 
 # Empty samples: nothing to compute, the shape kept.
 expect_identical(dim(spatial_ranks(matrix(0, 0, 3))), c(0L, 3L))

@@ -1,0 +1,37 @@
+# Binary64 values as the 16 hexadecimal digits of their bits and back, for comparing ranks bit
+# for bit and for reading the library's table of cases (the file its tests/hosts/write_cases.cpp
+# writes). Sourced by the tests here and by the library's R host test.
+
+hex_to_double <- function(hex) {
+    digits <- unlist(lapply(hex, substring, seq(1, 15, 2), seq(2, 16, 2)))
+    readBin(as.raw(strtoi(digits, 16L)), "double", n = length(hex), size = 8, endian = "big")
+}
+
+double_to_hex <- function(v) {
+    bytes <- matrix(as.character(writeBin(as.double(v), raw(), size = 8, endian = "big")), 8)
+    apply(bytes, 2, paste, collapse = "")
+}
+
+# NaN equals NaN (their sign and payload differ between machines, and R's NA is one);
+# everything else, the sign of zero too, bit for bit. Keeps the dimensions and names of m.
+bits <- function(m) ifelse(is.na(m), "NaN", double_to_hex(m))
+
+# The cases of the table as lists of name, n, p, x (n-by-p), w and the expected ranks: after
+# comment lines, a line with the count, then one line per case of tab-separated name, n, p
+# and the bits of x (column-major), w and the ranks.
+read_cases <- function(path) {
+    lines <- readLines(path)
+    lines <- lines[!startsWith(lines, "#")]
+    declared <- as.integer(strsplit(lines[[1]], "\t", fixed = TRUE)[[1]][[2]])
+    values <- function(field) hex_to_double(strsplit(field, " ", fixed = TRUE)[[1]])
+    cases <- lapply(strsplit(lines[-1], "\t", fixed = TRUE), function(f) {
+        n <- as.integer(f[[2]])
+        p <- as.integer(f[[3]])
+        list(name = f[[1]], n = n, p = p, x = matrix(values(f[[4]]), n, p),
+             w = values(f[[5]]), expected = matrix(values(f[[6]]), n, p))
+    })
+    if (length(cases) == 0 || length(cases) != declared) {
+        stop("read ", length(cases), " cases from ", path, ", expected ", declared)
+    }
+    cases
+}

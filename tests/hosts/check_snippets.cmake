@@ -1,0 +1,17 @@
+# Fails unless the document (README.md or a page of docs/) contains every snippet file verbatim.
+# cmake -DDOCUMENT=<file> -DSNIPPETS=<;-list of files> -P check_snippets.cmake
+file(READ "${DOCUMENT}" document)
+set(missing "")
+foreach(snippet IN LISTS SNIPPETS)
+    file(READ "${snippet}" text)
+    string(FIND "${document}" "${text}" at)
+    if(at EQUAL -1)
+        list(APPEND missing "${snippet}")
+    endif()
+endforeach()
+if(missing)
+    list(JOIN missing "\n  " missing)
+    message(FATAL_ERROR "${DOCUMENT} does not contain, verbatim:\n  ${missing}")
+endif()
+list(LENGTH SNIPPETS count)
+message(STATUS "${DOCUMENT} contains all ${count} snippets")
