@@ -9,8 +9,9 @@
 // (+-0) / S, a zero; the accumulator starts at +0 and, rounded to nearest, can never become
 // -0 (a sum of two operands that is exactly zero is +0 unless both are -0), and adding a zero
 // of either sign to anything but -0 leaves its bits as they are. So the sign kernel adds
-// sign(x_j - x_k) * c_k, or nothing, with c_k = RN(w_k / S): a compare, a select and an add
-// per pair, the same bits in the same order.
+// sign(x_j - x_k) * c_k, or +0, with c_k = RN(w_k / S): per lane vector two compares (x_k < x_j
+// and x_j < x_k), an and of the second with -c_k, a select of +c_k by the first, and an add,
+// the same bits in the same order.
 //
 // The window: the squares of all non-zero differences are normal and finite when every
 // non-zero |x| lies in [2^-459, 2^511). From above, |x_j - x_k| <= |x_j| + |x_k| and rounding
