@@ -85,8 +85,9 @@ void run_in_turns(benchmark::State& state, quenoril_wtdr_fn module, quenoril_wtd
                              const std::int32_t* p_, double* out) {
         quenoril::test::ranks_on_path(path, x, w, *n_, *p_, out);
     };
-    // Calls per turn: about 4 us of the plain loop's work at some 2 ns per pair and coordinate.
-    const long calls = std::max(1L, 2000L / (static_cast<long>(n) * n * p + 1));
+    // Calls per turn: some microseconds on the fastest path (about 0.2 ns per pair and
+    // coordinate), many times the clock's resolution, and at least one call.
+    const long calls = std::max(1L, 20000L / (static_cast<long>(n) * n * p));
     std::vector<double> turns[3];
     const auto turn = [&](auto&& ranks, std::vector<double>& times) {
         const auto start = std::chrono::steady_clock::now();

@@ -138,7 +138,7 @@ target_compile_options(quenoril_no_cxx_runtime INTERFACE
 # quenoril_code_alignment, for the kernel: its pair loops run a few dozen instructions per
 # iteration, and how they fall across the CPU's 32- and 64-byte fetch blocks depends on where
 # the linker places them, which differs between the module and a program that links the kernel
-# itself. On the machine of docs/speed.md (AMD EPYC, Zen 3), at n = 2000, the same object code
+# itself. On the earlier AMD EPYC (Zen 3) of docs/speed.md, at n = 2000, the same object code
 # ran up to 35% slower in the module than in the benchmark program (p = 1: 0.21 against 0.16 ns
 # per pair); other CPUs fetch differently, so the figure is that machine's. Functions on
 # 64-byte boundaries keep each unit's internal layout wherever it lands, and loop heads on

@@ -38,11 +38,11 @@ inline constexpr std::uint64_t pair_work(std::size_t p) noexcept {
 
 // A call of at most this much work takes the baseline path without asking the CPU for its
 // wider paths. A tuning constant, set from measurements on one machine so far (a virtual AMD
-// EPYC with AVX-512: README, "Speed"). Where the features cost nanoseconds to read, it is
-// where the query falls under 5% of the fastest path's time; where each read traps to a
-// hypervisor (5.5 us a CPUID leaf; 11 us a call under Wine), it is where the wider paths with
-// the query overtake the baseline path, which the 5% rule would put so far out that mid-size
-// calls ran several times slower.
+// EPYC with AVX-512: docs/speed.md). Where the features cost nanoseconds to read, it is where
+// the query and the call's other steps fall under 5% of the fastest path's time; where each
+// read traps to a hypervisor (5.5 us a CPUID leaf there; 11 us a call under Wine), it is about
+// where the wider paths with one trapped leaf overtake the baseline path, which the 5% rule
+// would put so far out that mid-size calls ran several times slower.
 inline constexpr std::uint64_t small_call_work = cpu_features_are_cheap ? 2048 : 16384;
 bool is_small_call(std::size_t n, std::size_t p) noexcept;
 
