@@ -42,7 +42,7 @@ bool overlaps(const void* a, std::size_t a_bytes, const void* b, std::size_t b_b
 //
 // avx512 comes first wherever it runs. On the CPU measured (AMD EPYC, family 26: Zen 5, whose
 // 512-bit units run at full width) its divider and multiply-adds do twice the elements of the
-// 256-bit ones per cycle, and the path is 1.98 to 2.25 times avx2_fma at p = 2 to 32. Where a
+// 256-bit ones per cycle, and the path is 1.90 to 2.12 times avx2_fma at p = 2 to 32. Where a
 // CPU splits each 512-bit operation in two (AMD Zen 4) the same elements cost the same
 // cycles, so the path is expected to match avx2_fma, with fewer instructions and twice the
 // registers; where a CPU lowers its clock under 512-bit multiply-adds (Intel's Skylake-SP
