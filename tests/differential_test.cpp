@@ -95,9 +95,11 @@ TEST_P(EveryPath, NoAccessPastTheArrays) {
     }
 }
 
-// Shapes of the environment sweeps: n from 1 to max_points with gaps, and a few coordinate counts.
+// Shapes of the environment sweeps: n from 1 to 40 with gaps, and a few coordinate counts. They
+// are there to show that each path follows the caller's environment, in whole blocks and in
+// the staged rows; every remainder of the widest block is the tail sweep's.
 std::vector<Shape> environment_shapes() {
-    return every_shape(counts_up_to(max_points, 3), {1, 2, 3, 5, 8, 9, 17});
+    return every_shape(counts_up_to(40, 3), {1, 2, 3, 5, 8, 9, 17});
 }
 
 // The same bits as the plain loop in every rounding mode and with subnormals flushed: the

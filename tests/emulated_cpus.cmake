@@ -11,8 +11,11 @@
 find_program(QEMU_X86_64 qemu-x86_64)
 if(QEMU_X86_64 AND QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING
    AND NOT QUENORIL_SANITIZERS)
-    # cpu=expected path=how much of the differential test (the floating-point environments
-    # matter where the FMA path may or may not be taken; elsewhere the tail sweep suffices).
+    # cpu=expected path=how much of the differential test: the floating-point environments
+    # where the FMA path may or may not be taken, else the tails (every n to two of the
+    # widest blocks and one, each array against an inaccessible page) and the traps. The
+    # full tail sweep of every generator at 17 coordinate counts runs natively on each path,
+    # whose instructions are the same on every CPU that runs it; emulated it took minutes.
     set(_emulated_cpus
         "Nehalem=sse2=tails"
         "Haswell,-xsave=sse2=tails"
@@ -27,9 +30,10 @@ if(QEMU_X86_64 AND QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING
         string(REPLACE "," "" cpu_name "${cpu}")
         # Path-parameterised test names end in /<path name>.
         if(extent STREQUAL "all")
-            set(_differential "FpEnvironments.*:Differential/EveryPath.*/${path}")
+            set(_differential
+                "FpEnvironments.*:Differential/EveryPath.*/${path}-Differential/EveryPath.EveryTailLength/*")
         else()
-            set(_differential "*.EveryTailLength/${path}:*Trap*/${path}")
+            set(_differential "*.NoAccessPastTheArrays/${path}:*Trap*/${path}")
         endif()
         # Row ranges on this path through the dispatch only (Dispatch.RowRangesMatchOneCall):
         # the path's own row-range sweep runs natively, and emulated it takes seconds more.

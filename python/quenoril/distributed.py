@@ -177,7 +177,13 @@ def _rank_spans(client, x, w, spans, retries, progress):
         for task in distributed.as_completed(tasks, loop=client.loop):
             if task.status != "finished":
                 task.result()
-        return client.gather(tasks)
+        ranks = client.gather(tasks)
+        # Done: releasing the futures is enough, and unlike cancel it does not wait for the
+        # scheduler's answer (client.cancel takes a second of its own here).
+        for future in futures:
+            future.release()
+        futures = []
+        return ranks
     except BaseException as error:
         if _closed(client):
             raise RuntimeError("quenoril.distributed.spatial_ranks: the Dask client was closed "

@@ -278,6 +278,10 @@ def test_every_way_out_raises_one_clear_error_and_leaves_nothing(fresh_client, t
     """The call is stopped mid-way; it raises the error that says why (a user's cancel is
     not taken for a lost sample and rerun), no event loop task is left with an exception
     nobody retrieved, and the scheduler holds none of the call's tasks or its sample."""
+    # What earlier tests left for the collector (their clusters' futures) is logged now, not
+    # counted against this call.
+    gc.collect()
+    caplog.clear()
     x, w = sample(9, 600, 3)
     marker = str(tmp_path / "started")
     if action is None:
