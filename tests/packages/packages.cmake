@@ -129,8 +129,10 @@ if(QUENORIL_PYTHON)
             COMMAND "${_venv_python}" -m pytest -p no:cacheprovider -rs -q
                     "${PROJECT_SOURCE_DIR}/python/tests"
             WORKING_DIRECTORY "${_packages_bin}")
+        # Its clusters run three worker processes: counted as three of the test jobs, so that
+        # a parallel run does not crowd the calls it times.
         set_tests_properties(python_package_tests PROPERTIES
-            FIXTURES_REQUIRED python_package_installed
+            FIXTURES_REQUIRED python_package_installed PROCESSORS 3
             ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_VERSION=${PROJECT_VERSION};PYTHONDONTWRITEBYTECODE=1")
         # The README's Python snippet, with the installed package, from the build tree.
         quenoril_add_output_test(python_package_example
