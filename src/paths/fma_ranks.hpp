@@ -16,22 +16,27 @@
 //   hardware    otherwise: the divider, as on the paths without FMA
 //
 // What an instruction set with exact_fma_quotients provides besides generic_ranks.hpp's list:
-//   window_low, window_high   the divisors and weights the quotients stay exact for
-//   exact_mode()              the caller's environment allows them (per call)
 //   quotient(a, b, y)         RN(a / b) from y = RN(1 / b), b > 0 inside the window
 //   tiny_nonzero(d, d * d)    lanes with a non-zero difference below 2^-300
-//   outside_window(v)         lanes outside [window_low, window_high], NaN included
+//   outside(v, low, high)     lanes outside [low, high], NaN included, raising nothing
 //   no_lanes, either, any     the empty mask, the union of two, whether one is set
 #pragma once
 
 #include <cstddef>
 
+#include "machine.hpp"
 #include "paths/generic_ranks.hpp"
 #include "paths/problem.hpp"
 #include "paths/sign_window.hpp"
 
 namespace quenoril {
 namespace {
+
+// The divisors and weights for which the quotients stay exact, on every FMA path (derived at
+// the top of simd/avx2_fma.hpp). The quotients are used only when the caller's environment
+// rounds to nearest without flushing (checked once per call).
+constexpr double window_low = 0x1p-200;
+constexpr double window_high = 0x1p200;
 
 // What a call fixes for the FMA quotients.
 struct TotalDivisor {
@@ -54,7 +59,7 @@ bool every_pair_in_window(const detail::RankProblem& pr) {
     constexpr unsigned long long x_high = 0x4BD0000000000000ULL;  // 2^190, excluded
     constexpr unsigned long long w_low = 0x3370000000000000ULL;   // 2^-200
     constexpr unsigned long long w_high = 0x4C70000000000000ULL;  // 2^200
-    static_assert(Isa::window_low == 0x1p-200 && Isa::window_high == 0x1p200);
+    static_assert(window_low == 0x1p-200 && window_high == 0x1p200);
     bool inside = true;
     for (std::size_t i = 0; i < pr.n * pr.p; ++i) {
         unsigned long long bits;
@@ -94,8 +99,9 @@ template <class Isa>
 FmaLoop fma_loop(const detail::RankProblem& pr, TotalDivisor& divisor) {
     const double magnitude = __builtin_fabs(pr.total);
     // Quiet comparisons: a NaN total must not raise invalid here.
-    if (!Isa::exact_mode() || !__builtin_isgreaterequal(magnitude, Isa::window_low) ||
-        !__builtin_islessequal(magnitude, Isa::window_high)) {
+    if (!detail::rounds_to_nearest_without_flushing() ||
+        !__builtin_isgreaterequal(magnitude, window_low) ||
+        !__builtin_islessequal(magnitude, window_high)) {
         return FmaLoop::hardware;
     }
     divisor.magnitude = magnitude;
@@ -108,8 +114,8 @@ FmaLoop fma_loop(const detail::RankProblem& pr, TotalDivisor& divisor) {
 template <class Isa>
 bool weight_in_window(double w) {
     const double magnitude = __builtin_fabs(w);
-    return w == 0.0 || (__builtin_isgreaterequal(magnitude, Isa::window_low) &&
-                        __builtin_islessequal(magnitude, Isa::window_high));
+    return w == 0.0 || (__builtin_isgreaterequal(magnitude, window_low) &&
+                        __builtin_islessequal(magnitude, window_high));
 }
 
 // The checked loops' terms: with FMA quotients where the weight of point k and every length of
@@ -131,7 +137,7 @@ struct FmaTerms {
         if (weight_in_window<Isa>(w)) {
             M outside = Guarded ? tiny : Isa::no_lanes();
             for (std::size_t b = 0; b < B; ++b) {
-                outside = Isa::either(outside, Isa::outside_window(len[b]));
+                outside = Isa::either(outside, Isa::outside(len[b], window_low, window_high));
             }
             if (!Isa::any(outside)) return add_fma(w, cols, moving, len, d, acc);
         }

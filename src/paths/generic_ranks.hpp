@@ -73,6 +73,7 @@ inline std::size_t coordinates(const detail::RankProblem& pr) {
 // values. P > 0: on the stack; P == 0: the workspace after the blocks' arrays.
 template <class Isa, std::size_t P>
 struct Stage {
+    static_assert(Isa::lanes <= detail::max_lanes, "workspace too small for the staged rows");
     double local[P > 0 ? 2 * P * Isa::lanes : 1];
     double* values(const detail::RankProblem& pr) {
         if constexpr (P > 0) {

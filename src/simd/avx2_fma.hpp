@@ -43,7 +43,6 @@
 
 #include <cstddef>
 
-#include "machine.hpp"
 #include "simd/avx2.hpp"
 
 namespace quenoril {
@@ -53,12 +52,6 @@ struct Avx2FmaIsa : Avx2Isa {
     static constexpr bool exact_fma_quotients = true;
     // Vectors per block of the two-coordinate pipeline (paths/fma_ranks.hpp).
     static constexpr std::size_t two_coordinate_block_vectors = 4;
-
-    // The window of divisors and weights that keeps the quotients exact.
-    static constexpr double window_low = 0x1p-200;
-    static constexpr double window_high = 0x1p200;
-
-    static bool exact_mode() noexcept { return detail::rounds_to_nearest_without_flushing(); }
 
     // RN(a / b) for b > 0 in the window, given y = RN(1 / b).
     static vec quotient(vec a, vec b, vec y) {
@@ -74,10 +67,10 @@ struct Avx2FmaIsa : Avx2Isa {
                                 _mm256_cmp_pd(square, _mm256_set1_pd(0x1p-600), _CMP_LT_OQ));
     }
 
-    // Lanes outside [window_low, window_high], NaN included. Quiet compares: no flag.
-    static mask outside_window(vec v) {
-        return _mm256_or_pd(_mm256_cmp_pd(v, _mm256_set1_pd(window_low), _CMP_NGE_UQ),
-                            _mm256_cmp_pd(v, _mm256_set1_pd(window_high), _CMP_NLE_UQ));
+    // Lanes outside [low, high], NaN included. Quiet compares: no flag.
+    static mask outside(vec v, double low, double high) {
+        return _mm256_or_pd(_mm256_cmp_pd(v, _mm256_set1_pd(low), _CMP_NGE_UQ),
+                            _mm256_cmp_pd(v, _mm256_set1_pd(high), _CMP_NLE_UQ));
     }
 
     static mask no_lanes() { return _mm256_setzero_pd(); }

@@ -15,7 +15,6 @@
 
 #include <cstddef>
 
-#include "machine.hpp"
 
 namespace quenoril {
 namespace {
@@ -53,12 +52,6 @@ struct Avx512Isa {
     // v where m is set, +0 elsewhere.
     static vec keep(mask m, vec v) { return _mm512_maskz_mov_pd(m, v); }
 
-    // The window of divisors and weights that keeps the quotients exact (simd/avx2_fma.hpp).
-    static constexpr double window_low = 0x1p-200;
-    static constexpr double window_high = 0x1p200;
-
-    static bool exact_mode() noexcept { return detail::rounds_to_nearest_without_flushing(); }
-
     // RN(a / b) for b > 0 in the window, given y = RN(1 / b).
     static vec quotient(vec a, vec b, vec y) {
         const vec q0 = _mm512_mul_pd(a, y);
@@ -73,10 +66,10 @@ struct Avx512Isa {
         return static_cast<mask>(small & ~zero);
     }
 
-    // Lanes outside [window_low, window_high], NaN included. Quiet compares: no flag.
-    static mask outside_window(vec v) {
-        return static_cast<mask>(_mm512_cmp_pd_mask(v, _mm512_set1_pd(window_low), _CMP_NGE_UQ) |
-                                 _mm512_cmp_pd_mask(v, _mm512_set1_pd(window_high), _CMP_NLE_UQ));
+    // Lanes outside [low, high], NaN included. Quiet compares: no flag.
+    static mask outside(vec v, double low, double high) {
+        return static_cast<mask>(_mm512_cmp_pd_mask(v, _mm512_set1_pd(low), _CMP_NGE_UQ) |
+                                 _mm512_cmp_pd_mask(v, _mm512_set1_pd(high), _CMP_NLE_UQ));
     }
 
     static mask no_lanes() { return 0; }
