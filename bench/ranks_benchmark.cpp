@@ -79,8 +79,8 @@ void run_in_turns(benchmark::State& state, quenoril_wtdr_fn module, quenoril_wtd
     const Sample& s = sample(n, p);
     std::vector<double> r(s.x.size());
     const quenoril::detail::RankPath& path = quenoril::detail::choose_path(
-        s.x.data(), s.w.data(), static_cast<std::size_t>(n), static_cast<std::size_t>(p), r.data(),
-        static_cast<std::size_t>(n));
+        s.x.data(), s.w.data(), static_cast<std::size_t>(n), static_cast<std::size_t>(p),
+        {s.x.data(), n, 0, n}, r.data());
     const auto on_path = [&](const double* x, const double* w, const std::int32_t* n_,
                              const std::int32_t* p_, double* out) {
         quenoril::test::ranks_on_path(path, x, w, *n_, *p_, out);

@@ -71,35 +71,28 @@ const RankPath& baseline_path() noexcept {
     return sequential_path();
 }
 
-namespace {
-constexpr std::uint64_t floor_square_root(std::uint64_t v) {
-    std::uint64_t root = 0;
-    while ((root + 1) * (root + 1) <= v) ++root;
-    return root;
-}
-}  // namespace
-
-bool is_small_call(std::size_t n, std::size_t p) noexcept {
-    // n and p are bounded first, so that the product cannot wrap.
-    constexpr std::uint64_t most_points = floor_square_root(small_call_work / pair_work(1));
-    if (n > most_points || p > small_call_work) return false;
-    const std::uint64_t points = n;
-    return points * points * pair_work(p) <= small_call_work;
+bool is_small_call(std::size_t rows, std::size_t n, std::size_t p) noexcept {
+    // Each count is bounded first, so that the product cannot wrap.
+    if (rows > small_call_work || n > small_call_work || p > small_call_work) return false;
+    const std::uint64_t pairs = static_cast<std::uint64_t>(rows) * n;
+    return pairs * pair_work(p) <= small_call_work;
 }
 
 const RankPath& choose_path(const double* x, const double* w, std::size_t n, std::size_t p,
-                            const double* r, std::size_t r_rows) noexcept {
-    // The vector paths finish a block of points before storing any of them; with r over x or
-    // w that would change what later points read, so overlap takes the sequential loop. So
-    // does a single point: its one pair, itself, costs the sequential loop one term and a
+                            const RankedRows& rows, const double* r) noexcept {
+    // The vector paths finish a block of points before storing any of them; with r over x, w
+    // or the points ranked that would change what later points read, so overlap takes the
+    // sequential loop. So does a single pair: it costs the sequential loop one term and a
     // vector path more than that to set up its lanes.
-    const std::size_t matrix_bytes = n * p * sizeof(double);
-    const std::size_t r_bytes = r_rows * p * sizeof(double);
-    if (overlaps(r, r_bytes, x, matrix_bytes) || overlaps(r, r_bytes, w, n * sizeof(double)) ||
-        p > max_vector_coordinates || n == 1) {
+    const std::size_t count = static_cast<std::size_t>(rows.end - rows.begin);
+    const std::size_t r_bytes = count * p * sizeof(double);
+    const std::size_t y_bytes = static_cast<std::size_t>(rows.ldy) * p * sizeof(double);
+    if (overlaps(r, r_bytes, x, n * p * sizeof(double)) ||
+        overlaps(r, r_bytes, w, n * sizeof(double)) || overlaps(r, r_bytes, rows.y, y_bytes) ||
+        p > max_vector_coordinates || (n == 1 && count == 1)) {
         return sequential_path();
     }
-    if (is_small_call(n, p)) return baseline_path();
+    if (is_small_call(count, n, p)) return baseline_path();
     const CpuFeatures cpu = cpu_features();
     for (const RankPath& path : path_table) {
         if (path.runs_on(cpu)) return path;

@@ -8,6 +8,7 @@
 
 #include "machine.hpp"
 #include "paths/problem.hpp"
+#include "weighted_spatial_ranks.hpp"
 
 namespace quenoril::detail {
 
@@ -31,7 +32,8 @@ const RankPath& baseline_path() noexcept;
 // sign kernel's compares and adds there; at p >= 2 a pair costs about 2 * (p + 1) units, its p
 // coordinates and, about one coordinate's worth each, a square root and a division (measured
 // on the AVX-512 and AVX2 FMA paths: 0.1, 0.5, 0.6 and 1.4 ns per pair at p = 1, 2, 3 and 8 on
-// the former). n is at most n_max(bound) here, so that nothing wraps (is_small_call).
+// the former). The counts are bounded before they are multiplied (is_small_call), so that
+// nothing wraps.
 inline constexpr std::uint64_t pair_work(std::size_t p) noexcept {
     return p <= 1 ? 1 : 2 * (static_cast<std::uint64_t>(p) + 1);
 }
@@ -44,12 +46,14 @@ inline constexpr std::uint64_t pair_work(std::size_t p) noexcept {
 // where the wider paths with one trapped leaf overtake the baseline path, which the 5% rule
 // would put so far out that mid-size calls ran several times slower.
 inline constexpr std::uint64_t small_call_work = cpu_features_are_cheap ? 2048 : 16384;
-bool is_small_call(std::size_t n, std::size_t p) noexcept;
 
-// The path a call takes: the sequential loop when r (r_rows by p) overlaps x or w, p is very
-// large or there is a single point; the baseline path for a small call; otherwise the fastest
-// path this CPU supports.
+// Is ranking `rows` points against n points of p coordinates a small call?
+bool is_small_call(std::size_t rows, std::size_t n, std::size_t p) noexcept;
+
+// The path a call takes: the sequential loop when r overlaps x, w or the points ranked, p is
+// very large or the call is a single pair; the baseline path for a small call; otherwise the
+// fastest path this CPU supports.
 const RankPath& choose_path(const double* x, const double* w, std::size_t n, std::size_t p,
-                            const double* r, std::size_t r_rows) noexcept;
+                            const RankedRows& rows, const double* r) noexcept;
 
 }  // namespace quenoril::detail

@@ -1,5 +1,6 @@
 // The kernel's front: each call checks its counts, chooses its path (dispatch.cpp), takes its
-// working storage, forms the weight total and runs the path.
+// working storage, forms the weight total and runs the path. The in-sample ranks, their spans
+// and the ranks at other points are one problem: rows of a matrix y against the sample.
 #include "weighted_spatial_ranks.hpp"
 
 #include <cstddef>
@@ -12,9 +13,8 @@ namespace quenoril {
 namespace detail {
 namespace {
 
-bool valid_rows(std::int32_t n, std::int32_t p, std::int32_t row_begin,
-                std::int32_t row_end) noexcept {
-    return p > 0 && 0 <= row_begin && row_begin < row_end && row_end <= n;
+bool valid_rows(std::int32_t n, std::int32_t p, const RankedRows& rows) noexcept {
+    return n > 0 && p > 0 && 0 <= rows.begin && rows.begin < rows.end && rows.end <= rows.ldy;
 }
 
 double weight_total(const double* w, std::size_t n) noexcept {
@@ -48,49 +48,73 @@ bool take_workspace(std::size_t doubles, Workspace& out) noexcept {
 
 }  // namespace
 
-void row_ranks_on_path(const RankPath& path, const double* x, const double* w, std::int32_t n,
-                       std::int32_t p, std::int32_t row_begin, std::int32_t row_end,
-                       double* r) noexcept {
-    if (!valid_rows(n, p, row_begin, row_end)) return;
-    const auto rows = static_cast<std::size_t>(n);
+void ranks_on_path(const RankPath& path, const double* x, const double* w, std::int32_t n,
+                   std::int32_t p, RankedRows rows, double* r) noexcept {
+    if (!valid_rows(n, p, rows)) return;
+    const auto points = static_cast<std::size_t>(n);
     const auto cols = static_cast<std::size_t>(p);
-    const auto begin = static_cast<std::size_t>(row_begin);
-    const auto end = static_cast<std::size_t>(row_end);
+    const auto begin = static_cast<std::size_t>(rows.begin);
+    const auto end = static_cast<std::size_t>(rows.end);
 
     // Taken before any other work, so that a refused allocation leaves r untouched.
     Workspace workspace;
     const std::size_t need = path.workspace_doubles(cols);
     if (need > 0 && !take_workspace(need, workspace)) return;
 
-    const RankProblem problem{x, w, rows, cols, begin, end, weight_total(w, rows),
-                              r, end - begin, workspace.doubles};
+    const RankProblem problem{x,
+                              w,
+                              points,
+                              cols,
+                              rows.y,
+                              static_cast<std::size_t>(rows.ldy),
+                              begin,
+                              end,
+                              weight_total(w, points),
+                              r,
+                              end - begin,
+                              workspace.doubles};
     path.ranks(problem);
     std::free(workspace.block);
 }
 
+namespace {
+
+// No coordinates: the sequence still forms the weight total, and so raises its flags
+// (overflow, invalid, inexact), while nothing else is read and nothing is written. The
+// volatile keeps the compiler from dropping a sum whose value no one uses.
+void weight_total_alone(const double* w, std::int32_t n) noexcept {
+    const volatile double total = weight_total(w, static_cast<std::size_t>(n));
+    static_cast<void>(total);
+}
+
+void ranks_on_chosen_path(const double* x, const double* w, std::int32_t n, std::int32_t p,
+                          RankedRows rows, double* r) noexcept {
+    if (!valid_rows(n, p, rows)) return;
+    const RankPath& path = choose_path(x, w, static_cast<std::size_t>(n),
+                                       static_cast<std::size_t>(p), rows, r);
+    ranks_on_path(path, x, w, n, p, rows, r);
+}
+
+}  // namespace
 }  // namespace detail
 
 void weighted_spatial_ranks(const double* x, const double* w, std::int32_t n, std::int32_t p,
                             double* r) noexcept {
-    if (n >= 1 && p <= 0) {
-        // No coordinates: the sequence still forms the weight total, and so raises its flags
-        // (overflow, invalid, inexact), while nothing else is read and nothing is written. The
-        // volatile keeps the compiler from dropping a sum whose value no one uses.
-        const volatile double total = detail::weight_total(w, static_cast<std::size_t>(n));
-        static_cast<void>(total);
-        return;
-    }
-    weighted_spatial_ranks_rows(x, w, n, p, 0, n, r);
+    if (n >= 1 && p <= 0) return detail::weight_total_alone(w, n);
+    detail::ranks_on_chosen_path(x, w, n, p, {x, n, 0, n}, r);
 }
 
 void weighted_spatial_ranks_rows(const double* x, const double* w, std::int32_t n,
                                  std::int32_t p, std::int32_t row_begin, std::int32_t row_end,
                                  double* r) noexcept {
-    if (!detail::valid_rows(n, p, row_begin, row_end)) return;
-    const detail::RankPath& path =
-        detail::choose_path(x, w, static_cast<std::size_t>(n), static_cast<std::size_t>(p), r,
-                            static_cast<std::size_t>(row_end - row_begin));
-    detail::row_ranks_on_path(path, x, w, n, p, row_begin, row_end, r);
+    detail::ranks_on_chosen_path(x, w, n, p, {x, n, row_begin, row_end}, r);
+}
+
+void weighted_spatial_ranks_at(const double* x, const double* w, std::int32_t n,
+                               std::int32_t p, const double* y, std::int32_t m,
+                               double* r) noexcept {
+    if (n >= 1 && m >= 1 && p <= 0) return detail::weight_total_alone(w, n);
+    detail::ranks_on_chosen_path(x, w, n, p, {y, m, 0, m}, r);
 }
 
 }  // namespace quenoril

@@ -43,6 +43,7 @@ elseif(QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING)
     endif()
 endif()
 quenoril_add_kernel_test(differential differential_test.cpp PER_PATH)
+quenoril_add_kernel_test(query query_test.cpp PER_PATH)
 
 quenoril_add_kernel_test(alloc_failure alloc_failure_test.cpp PER_PATH)
 target_link_options(quenoril_alloc_failure_test PRIVATE "LINKER:--wrap=malloc")

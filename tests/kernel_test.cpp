@@ -48,20 +48,35 @@ TEST(Dispatch, InvalidRowRangesDoNothing) { expect_invalid_row_ranges_do_nothing
 
 TEST(Dispatch, InPlaceIsSequential) { expect_in_place_is_sequential(kernel); }
 
+// The path of a call that ranks rows 0 .. r_rows - 1 of the n-by-p sample x into r.
+const detail::RankPath& chosen_for_sample(const double* x, const double* w, std::size_t n,
+                                          std::size_t p, const double* r, std::size_t r_rows) {
+    const auto points = static_cast<std::int32_t>(n);
+    return detail::choose_path(x, w, n, p, {x, points, 0, static_cast<std::int32_t>(r_rows)}, r);
+}
+
+// The path of a call that ranks the m-by-p points y against the n-by-p sample x.
+const detail::RankPath& chosen_for_query(const double* x, const double* w, std::size_t n,
+                                         std::size_t p, const double* y, std::size_t m,
+                                         const double* r) {
+    const auto points = static_cast<std::int32_t>(m);
+    return detail::choose_path(x, w, n, p, {y, points, 0, points}, r);
+}
+
 TEST(Dispatch, OverlapTakesTheSequentialPath) {
     std::vector<double> storage(64 * 3 + 64);
     const double* x = storage.data();
     const double* w = storage.data() + 64 * 3;
     const auto& sequential = detail::sequential_path();
     double* const r = storage.data();
-    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, r, 64), &sequential);        // r is x
-    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, r + 100, 64), &sequential);  // inside x
-    EXPECT_EQ(&detail::choose_path(x + 1, w, 64, 2, r, 64), &sequential);    // r ends in x
+    EXPECT_EQ(&chosen_for_sample(x, w, 64, 3, r, 64), &sequential);        // r is x
+    EXPECT_EQ(&chosen_for_sample(x, w, 64, 3, r + 100, 64), &sequential);  // inside x
+    EXPECT_EQ(&chosen_for_sample(x + 1, w, 64, 2, r, 64), &sequential);    // r ends in x
     std::vector<double> r_over_w(64 * 3 + 64);
     const double* const w_in_r = r_over_w.data() + 10;
-    EXPECT_EQ(&detail::choose_path(x, w_in_r, 64, 3, r_over_w.data(), 64), &sequential);
+    EXPECT_EQ(&chosen_for_sample(x, w_in_r, 64, 3, r_over_w.data(), 64), &sequential);
     std::vector<double> separate(64 * 3);
-    EXPECT_NE(&detail::choose_path(x, w, 64, 3, separate.data(), 64), &sequential);
+    EXPECT_NE(&chosen_for_sample(x, w, 64, 3, separate.data(), 64), &sequential);
 }
 
 TEST(Dispatch, RowRangeOverlapCountsItsOwnRows) {
@@ -72,9 +87,44 @@ TEST(Dispatch, RowRangeOverlapCountsItsOwnRows) {
     double* r = storage.data() + 64 * 3;
     const double* w = r + 10 * 3;
     const auto& sequential = detail::sequential_path();
-    EXPECT_NE(&detail::choose_path(x, w, 64, 3, r, 10), &sequential);
-    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, r, 11), &sequential);
-    EXPECT_EQ(&detail::choose_path(x, w, 64, 3, r - 1, 10), &sequential);  // its first value in x
+    EXPECT_NE(&chosen_for_sample(x, w, 64, 3, r, 10), &sequential);
+    EXPECT_EQ(&chosen_for_sample(x, w, 64, 3, r, 11), &sequential);
+    EXPECT_EQ(&chosen_for_sample(x, w, 64, 3, r - 1, 10), &sequential);  // its first value in x
+}
+
+TEST(Dispatch, QueryOverlapTakesTheSequentialPath) {
+    // x (64 by 3), w (64), y (20 by 3), then 20 by 3 of room.
+    std::vector<double> storage(64 * 3 + 64 + 20 * 3 + 20 * 3);
+    const double* const x = storage.data();
+    const double* const w = x + 64 * 3;
+    double* const y = storage.data() + 64 * 3 + 64;
+    double* const after_y = y + 20 * 3;
+    const auto& sequential = detail::sequential_path();
+    EXPECT_EQ(&chosen_for_query(x, w, 64, 3, y, 20, y), &sequential);            // r is y
+    EXPECT_EQ(&chosen_for_query(x, w, 64, 3, y, 20, y + 20 * 3 - 1), &sequential);  // y's last
+    EXPECT_EQ(&chosen_for_query(x, w, 64, 3, y, 20, x + 10), &sequential);       // inside x
+    EXPECT_EQ(&chosen_for_query(x, w, 64, 3, y, 20, w - 1), &sequential);        // reaches w
+    EXPECT_NE(&chosen_for_query(x, w, 64, 3, y, 20, after_y), &sequential);
+    // y may be x itself, or lie inside it, while r is apart from both.
+    EXPECT_NE(&chosen_for_query(x, w, 64, 3, x, 20, after_y), &sequential);
+    EXPECT_NE(&chosen_for_query(x, w, 64, 3, x + 64, 20, after_y), &sequential);
+}
+
+TEST(Dispatch, QueryWorkCountsPairsOfQueryAndSamplePoints) {
+    // The small-call bound is on m * n pairs, not on n * n: a few query points against a large
+    // sample and many against a small one are both small calls, and large when m * n is.
+    std::vector<double> x(4096 * 2), w(4096), y(4096 * 2), r(4096 * 2);
+    const std::size_t pairs = detail::small_call_work / detail::pair_work(2);
+    const auto chosen = [&](std::size_t n, std::size_t m) -> const detail::RankPath& {
+        return chosen_for_query(x.data(), w.data(), n, 2, y.data(), m, r.data());
+    };
+    EXPECT_EQ(&chosen(pairs / 2, 2), &detail::baseline_path());
+    EXPECT_EQ(&chosen(2, pairs / 2), &detail::baseline_path());
+    EXPECT_EQ(detail::is_small_call(pairs + 1, 1, 2), false);
+    EXPECT_EQ(detail::is_small_call(1, pairs, 2), true);
+    // One query point against one sample point is a single pair: the sequential loop.
+    EXPECT_EQ(&chosen(1, 1), &detail::sequential_path());
+    EXPECT_NE(&chosen(1, 4096), &detail::sequential_path());
 }
 
 // The path a call past the small-call bound must take on this CPU. The test runner names it
@@ -92,7 +142,7 @@ const detail::RankPath* expected_path() {
 
 TEST(Dispatch, TakesTheExpectedPath) {
     std::vector<double> x(64 * 3), w(64), r(64 * 3);
-    const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), 64, 3, r.data(), 64);
+    const detail::RankPath& chosen = chosen_for_sample(x.data(), w.data(), 64, 3, r.data(), 64);
     std::printf("chosen path: %s\n", chosen.name);
     const detail::RankPath* expected = expected_path();
     if (expected == nullptr) GTEST_SKIP() << "QUENORIL_EXPECT_PATH does not name the path to expect";
@@ -110,10 +160,10 @@ TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
     // Past the bound: the path the runner names, or else the one of a large call.
     const detail::RankPath* named = expected_path();
     const detail::RankPath& fastest =
-        named != nullptr ? *named : detail::choose_path(x.data(), w.data(), 50000, 2, r.data(), 50000);
+        named != nullptr ? *named : chosen_for_sample(x.data(), w.data(), 50000, 2, r.data(), 50000);
     const auto expect_path = [&](std::size_t n, std::size_t p, bool small) {
-        EXPECT_EQ(detail::is_small_call(n, p), small) << "n = " << n << ", p = " << p;
-        const detail::RankPath& chosen = detail::choose_path(x.data(), w.data(), n, p, r.data(), n);
+        EXPECT_EQ(detail::is_small_call(n, n, p), small) << "n = " << n << ", p = " << p;
+        const detail::RankPath& chosen = chosen_for_sample(x.data(), w.data(), n, p, r.data(), n);
         const detail::RankPath& expected = small ? detail::baseline_path() : fastest;
         EXPECT_STREQ(chosen.name, expected.name) << "n = " << n << ", p = " << p;
     };
@@ -128,14 +178,14 @@ TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
     expect_path(64, 3, false);
     expect_path(100000, 1, false);
     // The product would wrap for these if n were not bounded first.
-    EXPECT_FALSE(detail::is_small_call(std::size_t{1} << 32, 1));
-    EXPECT_FALSE(detail::is_small_call(std::size_t{1} << 31, std::size_t{1} << 31));
+    EXPECT_FALSE(detail::is_small_call(std::size_t{1} << 32, std::size_t{1} << 32, 1));
+    EXPECT_FALSE(detail::is_small_call(std::size_t{1} << 31, std::size_t{1} << 31, std::size_t{1} << 31));
     // A single point takes the sequential loop, whatever p.
     for (const std::size_t p : {1, 8, 9, 5000}) {
-        EXPECT_EQ(&detail::choose_path(x.data(), w.data(), 1, p, r.data(), 1), &detail::sequential_path());
+        EXPECT_EQ(&chosen_for_sample(x.data(), w.data(), 1, p, r.data(), 1), &detail::sequential_path());
     }
     // Small or not, overlapping storage keeps the sequential loop.
-    EXPECT_EQ(&detail::choose_path(x.data(), w.data(), 2, 1, x.data(), 2), &detail::sequential_path());
+    EXPECT_EQ(&chosen_for_sample(x.data(), w.data(), 2, 1, x.data(), 2), &detail::sequential_path());
 #if defined(__x86_64__)
     EXPECT_STREQ(detail::baseline_path().name, "sse2");
 #elif defined(__aarch64__)

@@ -41,7 +41,7 @@ if(QUENORIL_ELF)  # the DLL's export and import tables: windows.cmake
                 -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_exports.cmake")
     add_test(NAME rows_exports
         COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:QuenorilRows>
-                -DEXPECTED=wtdr_rows_ "-DREADELF=${CMAKE_READELF}" "-DMACHINE=${_elf_machine}"
+                "-DEXPECTED=wtdr_at_;wtdr_rows_" "-DREADELF=${CMAKE_READELF}" "-DMACHINE=${_elf_machine}"
                 -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_exports.cmake")
 endif()
 

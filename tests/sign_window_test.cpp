@@ -26,14 +26,26 @@ struct WindowCase {
     bool allowed;
 };
 
-// Whether the call may take the sign kernel for rows [row_begin, row_end), all rows if omitted.
+// Whether the call may take the sign kernel for rows [row_begin, row_end) of the sample (all
+// rows if omitted).
 bool allowed(const std::vector<double>& x, const std::vector<double>& w, std::size_t p = 1,
              std::size_t row_begin = 0, std::size_t row_end = 0) {
     double total = +0.0;
     for (double v : w) total = total + v;
     if (row_end == 0) row_end = w.size();
-    const detail::RankProblem problem{x.data(), w.data(), w.size(), p, row_begin, row_end,
-                                      total, nullptr, 0, nullptr};
+    const detail::RankProblem problem{x.data(), w.data(), w.size(), p,       x.data(),
+                                      w.size(), row_begin, row_end, total, nullptr,
+                                      0,        nullptr};
+    return detail::sign_kernel_allowed(problem);
+}
+
+// Whether a call that ranks the points y against the sample x (p = 1) may take it.
+bool allowed_at(const std::vector<double>& x, const std::vector<double>& w,
+                const std::vector<double>& y) {
+    double total = +0.0;
+    for (double v : w) total = total + v;
+    const detail::RankProblem problem{x.data(), w.data(), w.size(), 1,     y.data(), y.size(),
+                                      0,        y.size(), total,    nullptr, 0,      nullptr};
     return detail::sign_kernel_allowed(problem);
 }
 
@@ -71,6 +83,20 @@ TEST(SignWindow, EdgesOfTheWindow) {
     EXPECT_FALSE(allowed({2.0, 2.0, 3.0}, {1, 1, 1}, 1, 0, 2)) << "rows 0 and 1";
     EXPECT_TRUE(allowed({2.0, 2.0, 3.0}, {1, 1, 1}, 1, 1, 3)) << "rows 1 and 2";
     EXPECT_FALSE(allowed({2.0, 2.0, 3.0}, {1, 1, 1}, 1, 2, 3)) << "row 2 alone";
+}
+
+TEST(SignWindow, QueryPointsAreInsideToo) {
+    // The points ranked play x_j: the window holds for them as for the sample, and it is they
+    // that must hold two distinct values (every sample point then differs from one of them).
+    const std::vector<double> x = {0.5, -1.25, 3.0}, w = {1, 2, 3};
+    EXPECT_TRUE(allowed_at(x, w, {7.0, 0.5}));
+    EXPECT_TRUE(allowed_at(x, w, {low, -high, 0.0}));
+    EXPECT_FALSE(allowed_at(x, w, {1.0, 0x1p511})) << "a query point past the window";
+    EXPECT_FALSE(allowed_at(x, w, {std::nextafter(low, 0.0), 1.0})) << "below it";
+    EXPECT_FALSE(allowed_at(x, w, {1.0, nan})) << "a NaN query point";
+    EXPECT_FALSE(allowed_at(x, w, {4.0, 4.0})) << "the query points all equal";
+    EXPECT_FALSE(allowed_at(x, w, {0.5})) << "one query point, equal to a sample point";
+    EXPECT_FALSE(allowed_at({0.5, inf}, {1, 1}, {1.0, 2.0})) << "the sample past the window";
 }
 
 TEST(SignWindow, OnlyRoundingToNearestWithoutFlushing) {

@@ -72,7 +72,7 @@ add_test(NAME pe_tables
             -P "${CMAKE_CURRENT_SOURCE_DIR}/windows/check_pe_tables.cmake")
 add_test(NAME rows_pe_tables
     COMMAND "${CMAKE_COMMAND}" "-DOBJDUMP=${CMAKE_OBJDUMP}" -DMODULE=$<TARGET_FILE:QuenorilRows>
-            -DMODULE_NAME=QuenorilRows.dll -DEXPORTS=wtdr_rows_
+            -DMODULE_NAME=QuenorilRows.dll "-DEXPORTS=wtdr_at_;wtdr_rows_"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/windows/check_pe_tables.cmake")
 
 # No aligned 256-bit (or 512-bit) move with a memory operand in the binaries that carry the

@@ -47,26 +47,51 @@ struct TotalDivisor {
 
 enum class FmaLoop { hardware, checked, guarded, pipelined };
 
-// One pass over the call's data in place of the per-pair guards. If every x is finite with
-// every non-zero |x| in [2^-147, 2^190), every non-zero difference is a multiple of 2^-199
-// (the spacing at 2^-147) and at most 2^191, so with up to 2^16 coordinates every non-zero
-// length lies in [2^-199, 2^199.5]: inside the window, as are the differences (at least
-// 2^-199, far above the 2^-300 the quotients need). Bit tests only: nothing is raised here.
-template <class Isa>
-bool every_pair_in_window(const detail::RankProblem& pr) {
+// Are the points ranked the sample's own, so that what holds for x holds for them?
+inline bool ranks_own_points(const detail::RankProblem& pr) {
+    return pr.y == pr.x && pr.ldy == pr.n;
+}
+
+// Does test(values, count) hold for every column of the rows of y that the call ranks?
+template <class ColumnTest>
+bool every_ranked_column(const detail::RankProblem& pr, ColumnTest test) {
+    bool all = true;
+    for (std::size_t c = 0; c < pr.p; ++c) {
+        all &= test(pr.y + c * pr.ldy + pr.row_begin, pr.row_end - pr.row_begin);
+    }
+    return all;
+}
+
+// Are all the values finite, with every non-zero magnitude in [2^-147, 2^190)? Bit tests
+// only: nothing is raised here.
+inline bool coordinates_in_pair_window(const double* x, std::size_t count) {
     constexpr unsigned long long magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
     constexpr unsigned long long x_low = 0x36C0000000000000ULL;   // 2^-147
     constexpr unsigned long long x_high = 0x4BD0000000000000ULL;  // 2^190, excluded
-    constexpr unsigned long long w_low = 0x3370000000000000ULL;   // 2^-200
-    constexpr unsigned long long w_high = 0x4C70000000000000ULL;  // 2^200
-    static_assert(window_low == 0x1p-200 && window_high == 0x1p200);
     bool inside = true;
-    for (std::size_t i = 0; i < pr.n * pr.p; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         unsigned long long bits;
-        __builtin_memcpy(&bits, pr.x + i, sizeof bits);
+        __builtin_memcpy(&bits, x + i, sizeof bits);
         bits &= magnitude_mask;
         inside &= bits == 0 || (bits >= x_low && bits < x_high);
     }
+    return inside;
+}
+
+// One pass over the call's data in place of the per-pair guards. If every coordinate of the
+// sample and of the points ranked is finite with every non-zero magnitude in [2^-147, 2^190),
+// every non-zero difference is a multiple of 2^-199 (the spacing at 2^-147) and at most 2^191,
+// so with up to 2^16 coordinates every non-zero length lies in [2^-199, 2^199.5]: inside the
+// window, as are the differences (at least 2^-199, far above the 2^-300 the quotients need).
+// Bit tests only: nothing is raised here.
+template <class Isa>
+bool every_pair_in_window(const detail::RankProblem& pr) {
+    constexpr unsigned long long magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
+    constexpr unsigned long long w_low = 0x3370000000000000ULL;   // 2^-200
+    constexpr unsigned long long w_high = 0x4C70000000000000ULL;  // 2^200
+    static_assert(window_low == 0x1p-200 && window_high == 0x1p200);
+    bool inside = coordinates_in_pair_window(pr.x, pr.n * pr.p) &&
+                  (ranks_own_points(pr) || every_ranked_column(pr, coordinates_in_pair_window));
     for (std::size_t k = 0; k < pr.n; ++k) {
         unsigned long long bits;
         __builtin_memcpy(&bits, pr.w + k, sizeof bits);
@@ -79,8 +104,8 @@ bool every_pair_in_window(const detail::RankProblem& pr) {
 // A non-zero difference of two doubles is at least 2^-300 in magnitude unless both are below
 // 2^-247: the doubles from 2^-247 up are multiples of 2^-299 (their spacing at 2^-247) and the
 // largest one below it is 2^-247 - 2^-300. So differences below 2^-300 can only come from
-// non-zero coordinates below 2^-247. One pass over x tells whether the per-difference guard
-// is needed at all; ordinary data never pays for it.
+// non-zero coordinates below 2^-247. One pass over x (and the points ranked) tells whether the
+// per-difference guard is needed at all; ordinary data never pays for it.
 inline bool has_tiny_coordinates(const double* x, std::size_t count) {
     constexpr unsigned long long magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
     constexpr unsigned long long below = 0x3080000000000000ULL;  // bits of 2^-247
@@ -92,6 +117,10 @@ inline bool has_tiny_coordinates(const double* x, std::size_t count) {
         tiny |= bits - 1 < below - 1;  // 0 < |x| < 2^-247, unsigned
     }
     return tiny;
+}
+
+inline bool has_no_tiny_coordinates(const double* x, std::size_t count) {
+    return !has_tiny_coordinates(x, count);
 }
 
 // The call's loop and, for the FMA loops, its divisor.
@@ -107,7 +136,10 @@ FmaLoop fma_loop(const detail::RankProblem& pr, TotalDivisor& divisor) {
     divisor.magnitude = magnitude;
     divisor.reciprocal = 1.0 / magnitude;
     divisor.sign = __builtin_signbit(pr.total) ? -1.0 : 1.0;
-    if (has_tiny_coordinates(pr.x, pr.n * pr.p)) return FmaLoop::guarded;
+    if (has_tiny_coordinates(pr.x, pr.n * pr.p) ||
+        (!ranks_own_points(pr) && !every_ranked_column(pr, has_no_tiny_coordinates))) {
+        return FmaLoop::guarded;
+    }
     return every_pair_in_window<Isa>(pr) ? FmaLoop::pipelined : FmaLoop::checked;
 }
 

@@ -50,8 +50,9 @@
 namespace quenoril {
 namespace {
 
-// The rows a kernel ranks, from its first: coordinate c of row i at x[i + c * ldx], its rank
-// at r[i + c * ldr]. Whole vectors are ranked in place; the last, staged rows from a copy.
+// The rows a kernel ranks (rows of the problem's y), from its first: coordinate c of row i at
+// x[i + c * ldx], its rank at r[i + c * ldr]. Whole vectors are ranked in place; the last,
+// staged rows from a copy.
 struct Rows {
     const double* x;
     std::size_t ldx;
@@ -60,7 +61,7 @@ struct Rows {
 };
 
 inline Rows rows_from(const detail::RankProblem& pr, std::size_t j) {
-    return {pr.x + j, pr.n, pr.r + (j - pr.row_begin), pr.ldr};
+    return {pr.y + j, pr.ldy, pr.r + (j - pr.row_begin), pr.ldr};
 }
 
 // Coordinates of a kernel: P when it is known at compile time, else the call's.
@@ -93,7 +94,7 @@ void rank_staged(const detail::RankProblem& pr, const Kernel& kernel, std::size_
     double* const x = stage;
     double* const r = stage + cols * L;
     for (std::size_t c = 0; c < cols; ++c) {
-        const double* const column = pr.x + c * pr.n + row;
+        const double* const column = pr.y + c * pr.ldy + row;
         for (std::size_t i = 0; i < L; ++i) x[c * L + i] = column[i < count ? i : count - 1];
     }
     kernel.template rank<1>(Rows{x, L, r, L});

@@ -1,5 +1,10 @@
-// What every rank path receives: the arrays, the counts, the rows to rank, the weight total
+// What every rank path receives: the sample, the points to rank against it, the weight total
 // formed once per call, and the call's working storage.
+//
+// The points ranked are rows of y, each against all n points of the sample. A call that ranks
+// the sample's own points passes y = x with ldy = n; a call at other points passes their own
+// matrix. The paths do not tell the two apart: row j of y takes exactly the terms that a point
+// of x at its place would, so the in-sample ranks and spans of them are this same problem.
 #pragma once
 
 #include <cstddef>
@@ -11,11 +16,13 @@ struct RankProblem {
     const double* w;   // n
     std::size_t n;
     std::size_t p;
-    std::size_t row_begin;  // the rows to rank, each against all n points:
-    std::size_t row_end;    // 0 <= row_begin < row_end <= n
+    const double* y;   // the points to rank: row j, coordinate c at y[j + c * ldy]
+    std::size_t ldy;
+    std::size_t row_begin;  // the rows of y to rank, each against all n points:
+    std::size_t row_end;    // 0 <= row_begin < row_end <= ldy
     double total;      // w[0] + w[1] + ... + w[n-1], summed in index order from +0
     double* r;         // row j, coordinate c at r[(j - row_begin) + c * ldr]; does not
-    std::size_t ldr;   // overlap x or w on the vector paths
+    std::size_t ldr;   // overlap x, w or y on the vector paths
     double* workspace; // workspace_doubles(p) values, 64-byte aligned
 };
 

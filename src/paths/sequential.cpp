@@ -1,8 +1,8 @@
 // The plain loop: the sequence that include/quenoril.h defines, one pair at a time, written
 // as it reads there.
 //
-// Row j is stored as soon as point j is finished, before point j + 1 is read, so this path
-// also defines the results when r overlaps x or w.
+// Row j is stored as soon as its terms are added, before row j + 1 of y (or anything else) is
+// read, so this path also defines the results when r overlaps x, w or y.
 #include <cmath>
 #include <cstddef>
 
@@ -18,7 +18,9 @@ struct Sample {
     const double* w;
     std::size_t n;
     std::size_t p;
-    std::size_t row_begin, row_end;  // the rows to rank, each against all n points
+    const double* y;                 // the points to rank, leading dimension ldy
+    std::size_t ldy;
+    std::size_t row_begin, row_end;  // the rows of y to rank, each against all n points
     double total;
     double* r;
     std::size_t ldr;                 // r's leading dimension
@@ -32,7 +34,7 @@ inline void add_direction_term(const Sample& s, std::size_t j, std::size_t k, do
     const std::size_t n = s.n, p = P > 0 ? P : s.p;
     double q = +0.0;
     for (std::size_t c = 0; c < p; ++c) {
-        diff[c] = s.x[j + c * n] - s.x[k + c * n];
+        diff[c] = s.y[j + c * s.ldy] - s.x[k + c * n];
         q = q + diff[c] * diff[c];
     }
     const double len = std::sqrt(q);
@@ -67,7 +69,8 @@ void sequential_rows_on_stack(const Sample s) noexcept {
 
 void sequential_ranks(const RankProblem& pr) noexcept {
     static_assert(max_register_coordinates == 8, "one case per count below");
-    const Sample s{pr.x, pr.w, pr.n, pr.p, pr.row_begin, pr.row_end, pr.total, pr.r, pr.ldr};
+    const Sample s{pr.x,         pr.w,       pr.n,     pr.p, pr.y, pr.ldy,
+                   pr.row_begin, pr.row_end, pr.total, pr.r, pr.ldr};
     switch (pr.p) {
         case 1: return sequential_rows_on_stack<1>(s);
         case 2: return sequential_rows_on_stack<2>(s);

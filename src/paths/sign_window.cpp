@@ -48,9 +48,12 @@ bool has_two_distinct_values(const double* x, std::size_t n) noexcept {
 
 bool sign_kernel_allowed(const RankProblem& pr) noexcept {
     const std::uint64_t total = magnitude_bits(pr.total);
-    return pr.p == 1 && total != 0 && total < infinity_bits && rounds_to_nearest_without_flushing() &&
-           all_finite(pr.w, pr.n) && coordinates_in_window(pr.x, pr.n) &&
-           has_two_distinct_values(pr.x + pr.row_begin, pr.row_end - pr.row_begin);
+    const double* const rows = pr.y + pr.row_begin;
+    const std::size_t count = pr.row_end - pr.row_begin;
+    return pr.p == 1 && total != 0 && total < infinity_bits &&
+           rounds_to_nearest_without_flushing() && all_finite(pr.w, pr.n) &&
+           coordinates_in_window(pr.x, pr.n) && coordinates_in_window(rows, count) &&
+           has_two_distinct_values(rows, count);
 }
 
 }  // namespace quenoril::detail

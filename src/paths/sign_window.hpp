@@ -14,8 +14,9 @@
 // the same bits in the same order.
 //
 // The window: the squares of all non-zero differences are normal and finite when every
-// non-zero |x| lies in [2^-459, 2^511). From above, |x_j - x_k| <= |x_j| + |x_k| and rounding
-// is monotone, so a difference is at most 2 * 0x1.fffffffffffffp510 = 0x1.fffffffffffffp511,
+// non-zero |x| lies in [2^-459, 2^511), of the sample and of the points ranked (the query
+// points, where they are not the sample's own, play x_j). From above, |x_j - x_k| <=
+// |x_j| + |x_k| and rounding is monotone, so a difference is at most 2 * 0x1.fffffffffffffp510 = 0x1.fffffffffffffp511,
 // whose square is finite. From below, every value of at least 2^-459 is a whole multiple of
 // its spacing 2^-511, so a non-zero difference of two of them (or of one and a zero) is at
 // least 2^-511, whose square 2^-1022 is the smallest normal number. Both bounds are tight:
@@ -35,8 +36,9 @@
 
 namespace quenoril::detail {
 
-// p = 1, rounding to nearest without flushing (machine.hpp), x finite with every non-zero |x| in [2^-459, 2^511), at
-// least two distinct values among the rows ranked, every weight finite, S finite and non-zero.
+// p = 1, rounding to nearest without flushing (machine.hpp), the sample and the rows ranked
+// finite with every non-zero |x| in [2^-459, 2^511), at least two distinct values among the
+// rows ranked, every weight finite, S finite and non-zero.
 bool sign_kernel_allowed(const RankProblem& problem) noexcept;
 
 }  // namespace quenoril::detail

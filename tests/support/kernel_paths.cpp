@@ -35,13 +35,19 @@ bool supported(const detail::RankPath& path) { return path.runs_on(detail::cpu_f
 
 void ranks_on_path(const detail::RankPath& path, const double* x, const double* w,
                    std::int32_t n, std::int32_t p, double* r) {
-    detail::row_ranks_on_path(path, x, w, n, p, 0, n, r);
+    detail::ranks_on_path(path, x, w, n, p, {x, n, 0, n}, r);
 }
 
 void row_ranks_on_path(const detail::RankPath& path, const double* x, const double* w,
                        std::int32_t n, std::int32_t p, std::int32_t row_begin,
                        std::int32_t row_end, double* r) {
-    detail::row_ranks_on_path(path, x, w, n, p, row_begin, row_end, r);
+    detail::ranks_on_path(path, x, w, n, p, {x, n, row_begin, row_end}, r);
+}
+
+void query_ranks_on_path(const detail::RankPath& path, const double* x, const double* w,
+                         std::int32_t n, std::int32_t p, const double* y, std::int32_t m,
+                         double* r) {
+    detail::ranks_on_path(path, x, w, n, p, {y, m, 0, m}, r);
 }
 
 }  // namespace quenoril::test

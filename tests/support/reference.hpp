@@ -19,4 +19,13 @@ inline void reference_ranks(const double* x, const double* w, std::int32_t n, st
     }
 }
 
+// The points y (m by p) against the sample, as above.
+inline void reference_ranks_at(const double* x, const double* w, std::int32_t n, std::int32_t p,
+                               const double* y, std::int32_t m, double* r) {
+    if (!quenoril_reference_ranks_at(x, w, n, p, y, m, r)) {
+        std::fprintf(stderr, "the reference loop cannot allocate its working vectors\n");
+        std::abort();
+    }
+}
+
 }  // namespace quenoril::test
