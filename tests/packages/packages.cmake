@@ -44,7 +44,7 @@ if(QUENORIL_RSCRIPT)
         quenoril_host_missing("the R package tinytest (Debian: r-cran-tinytest)" "r_package_* tests")
     else()
         set(_r_work "${_packages_bin}/r")
-        set(_r_tests_environment "QUENORIL_CASES=${_cases};QUENORIL_LIBRARY=${_module}")
+        set(_r_tests_environment "QUENORIL_CASES=${_cases};QUENORIL_QUERY_CASES=${_query_cases};QUENORIL_LIBRARY=${_module}")
 
         # The tarball, installed into a library of its own, the package's tests there, and
         # R CMD check of the tarball, which runs the tests too (with the same files to compare
@@ -63,7 +63,7 @@ if(QUENORIL_RSCRIPT)
             add_test(NAME r_package_exports
                 COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM}
                         "-DMODULE=${_r_work}/library/quenoril/libs/quenoril.so"
-                        "-DEXPECTED=R_init_quenoril;wtdr_;wtdr_rows_"
+                        "-DEXPECTED=R_init_quenoril;wtdr_;wtdr_at_;wtdr_rows_"
                         -P "${PROJECT_SOURCE_DIR}/tests/module/check_exports.cmake")
             set_tests_properties(r_package_exports PROPERTIES FIXTURES_REQUIRED r_package_installed)
         endif()
@@ -133,7 +133,7 @@ if(QUENORIL_PYTHON)
         # a parallel run does not crowd the calls it times.
         set_tests_properties(python_package_tests PROPERTIES
             FIXTURES_REQUIRED python_package_installed PROCESSORS 3
-            ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_VERSION=${PROJECT_VERSION};PYTHONDONTWRITEBYTECODE=1")
+            ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_QUERY_CASES=${_query_cases};QUENORIL_VERSION=${PROJECT_VERSION};PYTHONDONTWRITEBYTECODE=1")
         # The README's Python snippet, with the installed package, from the build tree.
         quenoril_add_output_test(python_package_example
             COMMAND "${_venv_python}" "${_examples}/python/package_example.py"
