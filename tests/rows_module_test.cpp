@@ -1,6 +1,8 @@
 // A host's view of the row-range module: load it by file name, resolve wtdr_rows_, rank spans
 // of rows and put them together, from one thread or from several at once, and compare with
-// wtdr_ of the shipped module on the whole sample.
+// wtdr_ of the shipped module on the whole sample; resolve wtdr_at_ and rank other points
+// against a sample, compared with the reference loop's query form and, at the sample's own
+// points, with wtdr_.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,9 @@
 #include "support/bits.hpp"
 #include "support/cases.hpp"
 #include "support/platform.hpp"
+#include "support/query_points.hpp"
 #include "support/random_samples.hpp"
+#include "support/reference.hpp"
 #include "support/row_ranges.hpp"
 
 namespace quenoril::test {
@@ -33,8 +37,16 @@ protected:
         wtdr_rows_ =
             reinterpret_cast<quenoril_wtdr_rows_fn>(find_symbol(rows_module_, "wtdr_rows_"));
         ASSERT_NE(wtdr_rows_, nullptr);
+        wtdr_at_ = reinterpret_cast<quenoril_wtdr_at_fn>(find_symbol(rows_module_, "wtdr_at_"));
+        ASSERT_NE(wtdr_at_, nullptr);
         wtdr_ = reinterpret_cast<quenoril_wtdr_fn>(find_symbol(module_, "wtdr_"));
         ASSERT_NE(wtdr_, nullptr);
+        at_ = [this](const double* x, const double* w, std::int32_t n, std::int32_t p,
+                     const double* y, std::int32_t m, double* r) {
+            wtdr_at_(x, w, &n, &p, y, &m, r);
+        };
+        whole_ = [this](const double* x, const double* w, std::int32_t n, std::int32_t p,
+                        double* r) { wtdr_(x, w, &n, &p, r); };
         rows_ = [this](const double* x, const double* w, std::int32_t n, std::int32_t p,
                        std::int32_t row_begin, std::int32_t row_end, double* r) {
             wtdr_rows_(x, w, &n, &p, &row_begin, &row_end, r);
@@ -62,13 +74,16 @@ protected:
     void* rows_module_ = nullptr;
     void* module_ = nullptr;
     quenoril_wtdr_rows_fn wtdr_rows_ = nullptr;
+    quenoril_wtdr_at_fn wtdr_at_ = nullptr;
     quenoril_wtdr_fn wtdr_ = nullptr;
     RowRankFn rows_;
     RankFn whole_range_;
+    QueryRankFn at_;
+    RankFn whole_;  // wtdr_ of the shipped module
 };
 
-TEST_F(RowsModule, ExportsTheRowRoutineAlone) {
-    for (const char* name : {"wtdr_", "wtdr_rows", "WTDR_ROWS_", "wtdr_rows__"}) {
+TEST_F(RowsModule, ExportsItsTwoRoutinesAlone) {
+    for (const char* name : {"wtdr_", "wtdr_rows", "WTDR_ROWS_", "wtdr_rows__", "wtdr_at"}) {
         EXPECT_EQ(find_symbol(rows_module_, name), nullptr) << name;
     }
 }
@@ -135,6 +150,55 @@ TEST_F(RowsModule, CountsAreNeverWritten) {
     wtdr_rows_(x, w, &counts[0], &counts[1], &counts[2], &counts[3], r);
     EXPECT_TRUE(same_bits(0.15, r[0]));
     EXPECT_TRUE(same_bits(0.2, r[1]));
+
+    // wtdr_at_ at the second point alone (m = counts[2] = 1): the same row.
+    const double y[] = {3, 4};
+    double at[2] = {};
+    wtdr_at_(x, w, &counts[0], &counts[1], y, &counts[2], at);
+    EXPECT_TRUE(same_bits(0.15, at[0]));
+    EXPECT_TRUE(same_bits(0.2, at[1]));
+}
+
+// Query points against samples of every generator, through the module's own choice of path:
+// small calls and large ones, a single sample point and many, and every coordinate kernel.
+TEST_F(RowsModule, QueriesMatchTheReferenceLoop) {
+    expect_queries_match_reference(at_, {1, 3, 40, 300}, {1, 7, 33, 200}, {1, 2, 3, 9}, 4242);
+}
+
+TEST_F(RowsModule, OwnPointsAsQueriesGiveWtdr) {
+    expect_own_points_match_in_sample_call(at_, whole_);
+}
+
+TEST_F(RowsModule, InvalidQueryCountsDoNothing) { expect_invalid_query_counts_do_nothing(at_); }
+
+// With no coordinates the weight total is still formed, as wtdr_ forms it.
+TEST_F(RowsModule, QueryWeightTotalFlagsWithoutCoordinates) {
+    expect_weight_total_flags_without_coordinates(
+        [this](const double* x, const double* w, std::int32_t n, std::int32_t p, double* r) {
+            at_(x, w, n, p, x, n, r);
+        });
+}
+
+// r over y: each row is stored after its own query point is read and before the next is, so
+// the ranks come out as from separate storage. r over x: later rows see the earlier rows'
+// ranks in the sample, as the reference loop run in place gives them.
+TEST_F(RowsModule, QueriesInPlace) {
+    SplitMix64 rng(31);
+    for (const std::int32_t p : {1, 3, 9}) {
+        const std::int32_t n = 40, m = 40;
+        const Sample s = random_sample(rng, n, p, Mix::ordinary);
+        const std::vector<double> y = random_sample(rng, m, p, Mix::ordinary).x;
+        std::vector<double> apart(y.size()), over_y = y;
+        at_(s.x.data(), s.w.data(), n, p, y.data(), m, apart.data());
+        at_(s.x.data(), s.w.data(), n, p, over_y.data(), m, over_y.data());
+        EXPECT_TRUE(same_matrix(apart, over_y, m, p)) << "r is y, p = " << p;
+
+        std::vector<double> expected = s.x, over_x = s.x;
+        reference_ranks_at(expected.data(), s.w.data(), n, p, y.data(), m, expected.data());
+        at_(over_x.data(), s.w.data(), n, p, y.data(), m, over_x.data());
+        EXPECT_TRUE(same_matrix(expected, over_x, m, p)) << "r is x, p = " << p;
+        EXPECT_FALSE(same_matrix(apart, over_x, m, p)) << "r over x changed nothing, p = " << p;
+    }
 }
 
 // Threads of one process, each ranking its share of uneven spans into storage of its own while
