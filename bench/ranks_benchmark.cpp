@@ -2,10 +2,12 @@
 // its path per call), of the plain loop built as its users build it (two modules of their own,
 // at -O2 and at -O3 with -ffp-contract=off, loaded and called the same way), and of every path
 // the CPU supports; then the module's and the paths' speed-ups against both plain loops from
-// the same run. Also the cost of asking the CPU for its features, which small calls skip, and
-// on machines with AVX2 and FMA the FMA path's two bounds: the time per pair of the square
-// roots and divisions alone that it cannot do without, and of its multiply-adds alone at each
-// p; the speed-up table shows the larger of the two beside the module and that path.
+// the same run; the rank function at as many other points through the row-range module's
+// wtdr_at_, against the plain loop's query form built the same way. Also the cost of asking
+// the CPU for its features, which small calls skip, and on machines with AVX2 and FMA the FMA
+// path's two bounds: the time per pair of the square roots and divisions alone that it cannot
+// do without, and of its multiply-adds alone at each p; the speed-up table shows the larger of
+// the two beside the module and that path.
 //
 //   quenoril_benchmark [--benchmark_filter=...] [--benchmark_out=FILE --benchmark_out_format=json]
 #include <benchmark/benchmark.h>
@@ -26,6 +28,7 @@
 #include "dispatch.hpp"
 #include "divider_bound.hpp"
 #include "quenoril.h"
+#include "quenoril_rows.h"
 #include "support/kernel_paths.hpp"
 #include "support/platform.hpp"
 #include "support/random_samples.hpp"
@@ -116,6 +119,27 @@ void run_in_turns(benchmark::State& state, quenoril_wtdr_fn module, quenoril_wtd
     state.SetLabel(path.name);
 }
 
+// The rank function at m = n other points: ns_per_pair per query point and sample point, so
+// that the figures stand beside the in-sample ones of the same shape.
+void run_at(benchmark::State& state, quenoril_wtdr_at_fn at) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const auto p = static_cast<std::int32_t>(state.range(1));
+    const Sample& s = sample(n, p);
+    const Sample& queries = sample(n + 1, p);  // drawn apart: other points, the same spread
+    const std::vector<double> y(queries.x.begin(), queries.x.begin() + s.x.size());
+    std::vector<double> r(s.x.size());
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        at(s.x.data(), s.w.data(), &n, &p, y.data(), &n, r.data());
+        benchmark::DoNotOptimize(r.data());
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    const double calls = static_cast<double>(state.iterations());
+    state.counters["ns_per_call"] = elapsed.count() / calls;
+    state.counters["ns_per_pair"] = elapsed.count() / (calls * static_cast<double>(n) * n);
+}
+
 constexpr int large_coordinates[] = {1, 2, 3, 4, 8, 16, 32};
 
 // Large samples, where the arithmetic dominates.
@@ -155,16 +179,33 @@ struct Door {
     quenoril_wtdr_fn wtdr = nullptr;
 };
 
-bool open_door(Door& door) {
-    void* module = quenoril::test::open_module(door.path);
-    void* symbol = module != nullptr ? quenoril::test::find_symbol(module, "wtdr_") : nullptr;
+// A module that exports wtdr_at_ (the row-range module, or a rival), the same way.
+struct QueryDoor {
+    const char* name;
+    const char* path;
+    quenoril_wtdr_at_fn at = nullptr;
+};
+
+void* resolve(const char* door, const char* path, const char* routine) {
+    void* module = quenoril::test::open_module(path);
+    void* symbol = module != nullptr ? quenoril::test::find_symbol(module, routine) : nullptr;
     if (symbol == nullptr) {
-        std::fprintf(stderr, "%s: cannot load wtdr_ from %s: %s\n", door.name, door.path,
+        std::fprintf(stderr, "%s: cannot load %s from %s: %s\n", door, routine, path,
                      quenoril::test::last_module_error().c_str());
-        return false;
     }
-    std::memcpy(&door.wtdr, &symbol, sizeof door.wtdr);
-    return true;  // kept loaded for the whole run
+    return symbol;  // the module is kept loaded for the whole run
+}
+
+bool open_door(Door& door) {
+    void* symbol = resolve(door.name, door.path, "wtdr_");
+    if (symbol != nullptr) std::memcpy(&door.wtdr, &symbol, sizeof door.wtdr);
+    return symbol != nullptr;
+}
+
+bool open_door(QueryDoor& door) {
+    void* symbol = resolve(door.name, door.path, "wtdr_at_");
+    if (symbol != nullptr) std::memcpy(&door.at, &symbol, sizeof door.at);
+    return symbol != nullptr;
 }
 
 // Every rival must do the module's work: the same bits on samples of several shapes.
@@ -174,6 +215,24 @@ bool same_results(const Door& module, const Door& rival) {
         std::vector<double> expected(s.x.size()), actual(s.x.size());
         module.wtdr(s.x.data(), s.w.data(), &s.n, &s.p, expected.data());
         rival.wtdr(s.x.data(), s.w.data(), &s.n, &s.p, actual.data());
+        if (std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(double)) != 0) {
+            std::fprintf(stderr, "%s gives other results than the module at n = %d, p = %d\n",
+                         rival.name, n, p);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The same for the rank function at other points.
+bool same_results(const QueryDoor& module, const QueryDoor& rival) {
+    for (const auto& [n, p] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{40, 2}, std::pair{33, 9}}) {
+        const Sample& s = sample(n, p);
+        const Sample& y = sample(n + 1, p);
+        const std::int32_t m = n + 1;
+        std::vector<double> expected(y.x.size()), actual(y.x.size());
+        module.at(s.x.data(), s.w.data(), &s.n, &s.p, y.x.data(), &m, expected.data());
+        rival.at(s.x.data(), s.w.data(), &s.n, &s.p, y.x.data(), &m, actual.data());
         if (std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(double)) != 0) {
             std::fprintf(stderr, "%s gives other results than the module at n = %d, p = %d\n",
                          rival.name, n, p);
@@ -253,10 +312,16 @@ public:
             const double ns = ns_per_pair_.at(name);
             const auto slash = name.find('/');
             if (slash == std::string::npos || name.compare(0, 6, "plain_") == 0) continue;
+            if (name.compare(0, 8, "midsize/") == 0) continue;
             if (turns_.count(name) != 0) continue;  // the mid-size turns: print_midsize
             if (is_spread(name)) continue;
-            const auto o2 = ns_per_pair_.find("plain_O2" + name.substr(slash));
-            const auto o3 = ns_per_pair_.find("plain_O3" + name.substr(slash));
+            // The rank function at other points against the plain loop's query form.
+            const std::string door = name.substr(0, slash);
+            const std::string rival = door.size() > 3 && door.compare(door.size() - 3, 3, "_at") == 0
+                                          ? "_at" + name.substr(slash)
+                                          : name.substr(slash);
+            const auto o2 = ns_per_pair_.find("plain_O2" + rival);
+            const auto o3 = ns_per_pair_.find("plain_O3" + rival);
             if (o2 == ns_per_pair_.end() || o3 == ns_per_pair_.end()) continue;
             std::printf("  %-28s %12.3f %8.2fx %8.2fx", name.c_str(), ns, o2->second / ns,
                         o3->second / ns);
@@ -296,8 +361,8 @@ private:
             }
         };
         const auto key = [](const std::string& name) {
-            static const char* const doors[] = {"module", "avx512", "avx2_fma", "avx2", "sse2", "neon",
-                                                "portable", "sequential"};
+            static const char* const doors[] = {"module", "module_at", "avx512", "avx2_fma", "avx2",
+                                                "sse2", "neon", "portable", "sequential"};
             Key k{std::size(doors), 0, 0};
             const std::string door = name.substr(0, name.find('/'));
             for (std::size_t i = 0; i < std::size(doors); ++i) {
@@ -342,6 +407,25 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(door.name, [&door](benchmark::State& state) {
             run(state, door.wtdr);
         })->Apply(every_shape);
+    }
+
+    // The rank function at n other points, through the row-range module's wtdr_at_ and the
+    // plain loop's query form, large shapes.
+    static QueryDoor query_doors[] = {
+        {"module_at", QUENORIL_ROWS_MODULE_PATH},
+        {"plain_O2_at", QUENORIL_PLAIN_O2_PATH},
+        {"plain_O3_at", QUENORIL_PLAIN_O3_PATH},
+    };
+    for (QueryDoor& door : query_doors) {
+        if (!open_door(door)) return 1;
+    }
+    for (const QueryDoor& rival : query_doors) {
+        if (&rival != &query_doors[0] && !same_results(query_doors[0], rival)) return 1;
+    }
+    for (const QueryDoor& door : query_doors) {
+        benchmark::RegisterBenchmark(door.name, [&door](benchmark::State& state) {
+            run_at(state, door.at);
+        })->Apply(large_shapes)->ArgNames({"n", "p"})->Unit(benchmark::kMicrosecond);
     }
 
     for (const quenoril::detail::RankPath* path : quenoril::test::all_paths()) {
