@@ -1,7 +1,8 @@
 // libFuzzer target: every path the CPU supports against the reference loop, on inputs decoded
 // from the fuzzer's bytes, under each rounding mode. Traps on the first difference in bits
 // (NaN equal to NaN) or in the invalid, divide-by-zero and overflow flags, and on a span of
-// rows (chosen by the input) whose ranks differ from those rows of the whole call.
+// rows (chosen by the input) whose ranks differ from those rows of the whole call; and the
+// same for query points (decoded after the sample) against the reference's query form.
 #include <cfenv>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,27 @@ private:
 };
 
 constexpr int rounding_modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+
+void expect_same(const char* path, const char* what, int n, int p, int mode,
+                 const std::vector<double>& expected, const std::vector<double>& actual) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (!quenoril::test::same_bits(expected[i], actual[i])) {
+            std::fprintf(stderr, "%s: %s n=%d p=%d mode=%d element %zu: expected %s, got %s\n",
+                         path, what, n, p, mode, i, quenoril::test::describe(expected[i]).c_str(),
+                         quenoril::test::describe(actual[i]).c_str());
+            __builtin_trap();
+        }
+    }
+}
+
+void expect_flags(const char* path, const char* what, int n, int p, int mode, int flags,
+                  int expected) {
+    if (flags != expected) {
+        std::fprintf(stderr, "%s: %s n=%d p=%d mode=%d: flags %#x, expected %#x\n", path, what, n,
+                     p, mode, flags, expected);
+        __builtin_trap();
+    }
+}
 constexpr int watched_flags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 }  // namespace
@@ -59,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (double& v : w) v = in.value();
     const std::int32_t row_begin = in.byte() % n;
     const std::int32_t row_end = row_begin + 1 + in.byte() % (n - row_begin);
+    const std::int32_t m = 1 + in.byte() % 40;
+    std::vector<double> y(static_cast<std::size_t>(m) * p);
+    for (double& v : y) v = in.value();
 
     const int saved_mode = std::fegetround();
     std::fesetround(mode);
@@ -66,26 +91,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::feclearexcept(FE_ALL_EXCEPT);
     quenoril::test::reference_ranks(x.data(), w.data(), n, p, expected.data());
     const int expected_flags = std::fetestexcept(watched_flags);
+    std::vector<double> expected_at(y.size()), actual_at(y.size());
+    std::feclearexcept(FE_ALL_EXCEPT);
+    quenoril::test::reference_ranks_at(x.data(), w.data(), n, p, y.data(), m, expected_at.data());
+    const int expected_at_flags = std::fetestexcept(watched_flags);
 
     for (const quenoril::detail::RankPath* path : quenoril::test::all_paths()) {
         if (!quenoril::test::supported(*path)) continue;
         std::feclearexcept(FE_ALL_EXCEPT);
         quenoril::test::ranks_on_path(*path, x.data(), w.data(), n, p, actual.data());
         const int flags = std::fetestexcept(watched_flags);
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            if (!quenoril::test::same_bits(expected[i], actual[i])) {
-                std::fprintf(stderr, "%s: n=%d p=%d mode=%d element %zu: expected %s, got %s\n",
-                             path->name, n, p, mode, i,
-                             quenoril::test::describe(expected[i]).c_str(),
-                             quenoril::test::describe(actual[i]).c_str());
-                __builtin_trap();
-            }
-        }
-        if (flags != expected_flags) {
-            std::fprintf(stderr, "%s: n=%d p=%d mode=%d: flags %#x, expected %#x\n", path->name,
-                         n, p, mode, flags, expected_flags);
-            __builtin_trap();
-        }
+        expect_same(path->name, "all rows", n, p, mode, expected, actual);
+        expect_flags(path->name, "all rows", n, p, mode, flags, expected_flags);
+
+        std::feclearexcept(FE_ALL_EXCEPT);
+        quenoril::test::query_ranks_on_path(*path, x.data(), w.data(), n, p, y.data(), m,
+                                            actual_at.data());
+        const int at_flags = std::fetestexcept(watched_flags);
+        expect_same(path->name, "query points", n, p, mode, expected_at, actual_at);
+        expect_flags(path->name, "query points", n, p, mode, at_flags, expected_at_flags);
 
         const auto rows = static_cast<std::size_t>(row_end - row_begin);
         std::vector<double> span(rows * p);
