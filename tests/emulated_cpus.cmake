@@ -35,10 +35,16 @@ if(QEMU_X86_64 AND QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING
         else()
             set(_differential "*.NoAccessPastTheArrays/${path}:*Trap*/${path}")
         endif()
+        # Query points on this path: the environments, or every query tail against guard pages.
+        if(extent STREQUAL "all")
+            set(_query "Query/EveryPath.QueriesInEveryFloatingPointEnvironment/${path}")
+        else()
+            set(_query "Query/EveryPath.NoAccessPastTheQueryArrays/${path}")
+        endif()
         # Row ranges on this path through the dispatch only (Dispatch.RowRangesMatchOneCall):
         # the path's own row-range sweep runs natively, and emulated it takes seconds more.
         set(_kernel "Dispatch.*:Kernel/EveryPath.*/${path}-Kernel/EveryPath.RowRangesMatchOneCall/*")
-        foreach(program kernel differential loader)
+        foreach(program kernel differential query loader)
             set(_filter "")
             if(DEFINED _${program})
                 set(_filter "--gtest_filter=${_${program}}")
