@@ -68,9 +68,10 @@ spatial_ranks(x, w = NULL, at = NULL, na.action = na.pass, cores = 1)
   \code{na.action}) is refused.
 
   With \code{cores} above 1, the points (those of \code{at} if given) are cut into
-  spans of rows and each span is ranked against the whole sample in another process: forked with
-  \code{\link[parallel]{mclapply}} where the platform can fork, otherwise the
-  workers of a socket cluster started for the call (\code{\link[parallel]{makePSOCKcluster}}).
+  spans of rows and each span is ranked against the whole sample in another
+  process: forked with \code{\link[parallel]{mclapply}} where the platform can
+  fork, otherwise the workers of a socket cluster started for the call
+  (\code{\link[parallel]{makePSOCKcluster}}).
   Given a cluster, its workers rank the spans (\code{\link[parallel]{parLapply}}),
   on this machine or on others. Every rank depends on the whole sample alone, so
   the result is the same bit for bit as with one process. If a span cannot be had
