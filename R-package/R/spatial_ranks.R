@@ -1,34 +1,65 @@
 # The most elements .C can pass in one vector.
 max_elements <- .Machine$integer.max
 
-spatial_ranks <- function(x, w = NULL, na.action = na.pass, cores = 1) {
+spatial_ranks <- function(x, w = NULL, at = NULL, na.action = na.pass, cores = 1) {
     points <- point_matrix(x)
     n <- nrow(points)
     weights <- if (is.null(w)) rep(1, n) else weight_vector(w, n)
+    queries <- if (is.null(at)) NULL else query_matrix(at, points)
     check_cores(cores)
+    check_points(n, "x: the sample has no points")
 
     # The weights travel with the points through na.action, as weights do in a model frame.
     complete <- na_rows(points, weights, na.action)
     omitted <- attr(complete, "na.action")
-    if (is.null(omitted)) return(ranks_of(points, weights, cores))
-    kept <- seq_len(n)[-omitted]
-    ranks <- ranks_of(points[kept, , drop = FALSE], weights[kept], cores)
+    if (!is.null(omitted)) {
+        kept <- seq_len(n)[-omitted]
+        check_points(length(kept), "x: the sample has no points left after na.action")
+        points <- points[kept, , drop = FALSE]
+        weights <- weights[kept]
+    }
+    # At other points the result lines up with at's rows, whatever na.action left of the
+    # sample: there is nothing for naresid to fill in.
+    if (!is.null(queries)) return(ranks_at(points, weights, queries, cores))
+    ranks <- ranks_of(points, weights, cores)
+    if (is.null(omitted)) return(ranks)
     if (inherits(omitted, "exclude")) return(naresid(omitted, ranks))
     attr(ranks, "na.action") <- omitted
     ranks
 }
 
-# x as a double matrix with its dimnames, or a one-line error.
-point_matrix <- function(x) {
+spatial_depth <- function(x, w = NULL, at = NULL, na.action = na.pass, cores = 1) {
+    depth_of(spatial_ranks(x, w, at = at, na.action = na.action, cores = cores))
+}
+
+# 1 - |r| for every row of the ranks, the length formed as the library forms it: the squares
+# summed in coordinate order from +0, every product and sum rounded once (R's arithmetic on
+# double vectors is binary64, element by element; sum, rowSums and crossprod are not, they may
+# add in long double or in another order), then the correctly rounded root.
+depth_of <- function(ranks) {
+    q <- double(nrow(ranks))
+    for (c in seq_len(ncol(ranks))) q <- q + ranks[, c] * ranks[, c]
+    depth <- 1 - sqrt(q)
+    names(depth) <- rownames(ranks)
+    attr(depth, "na.action") <- attr(ranks, "na.action")
+    depth
+}
+
+check_points <- function(n, message) {
+    if (n == 0) stop(message, call. = FALSE)
+}
+
+# x as a double matrix with its dimnames, or a one-line error that calls it what.
+point_matrix <- function(x, what = "x") {
     if (is.data.frame(x)) {
         bad <- names(x)[!vapply(x, is_numeric_column, NA)]
         if (length(bad) > 0) {
-            stop(sprintf("x: column%s %s %s not numeric",
+            stop(sprintf("%s: column%s %s %s not numeric", what,
                          if (length(bad) > 1) "s" else "",
                          paste(sQuote(bad, FALSE), collapse = ", "),
                          if (length(bad) > 1) "are" else "is"), call. = FALSE)
         }
-        check_size(nrow(x), ncol(x))
+        check_size(nrow(x), ncol(x), what)
         points <- matrix(as.double(unlist(x, use.names = FALSE)), nrow(x), ncol(x))
         # Automatic row names (1, 2, ...) are not kept, as as.matrix does.
         rows <- if (.row_names_info(x) > 0) row.names(x) else NULL
@@ -36,10 +67,10 @@ point_matrix <- function(x) {
         return(points)
     }
     if (!is.matrix(x) || !is.numeric(x)) {
-        stop("x must be a numeric matrix or a data frame of numeric columns, one point per row",
-             call. = FALSE)
+        stop(what, " must be a numeric matrix or a data frame of numeric columns, one point ",
+             "per row", call. = FALSE)
     }
-    check_size(nrow(x), ncol(x))
+    check_size(nrow(x), ncol(x), what)
     storage.mode(x) <- "double"
     attributes(x) <- list(dim = dim(x), dimnames = dimnames(x))
     x
@@ -48,11 +79,50 @@ point_matrix <- function(x) {
 # Integer and double columns; not logical, character, complex, factors, dates or matrices.
 is_numeric_column <- function(column) is.numeric(column) && is.null(dim(column))
 
-check_size <- function(n, p) {
+check_size <- function(n, p, what = "x") {
     if (as.double(n) * p > max_elements) {
-        stop(sprintf("x has %.0f x %.0f elements: at most 2^31 - 1 can be passed to the library",
-                     n, p), call. = FALSE)
+        stop(sprintf("%s has %.0f x %.0f elements: at most 2^31 - 1 can be passed to the library",
+                     what, n, p), call. = FALSE)
     }
+}
+
+# at as a double matrix whose columns are x's coordinates in x's order: matched by name when
+# both have column names, else by position. Keeps at's row names and takes x's column names.
+query_matrix <- function(at, points) {
+    queries <- point_matrix(at, "at")
+    wanted <- colnames(points)
+    given <- colnames(queries)
+    if (!is.null(wanted) && !is.null(given)) {
+        queries <- queries[, column_order(given, wanted), drop = FALSE]
+    } else if (ncol(queries) != ncol(points)) {
+        stop(sprintf("at has %d column%s, x has %d", ncol(queries),
+                     if (ncol(queries) == 1) "" else "s", ncol(points)), call. = FALSE)
+    }
+    names <- list(rownames(queries), wanted)
+    # No names at all are no dimnames, not a list of two NULLs.
+    dimnames(queries) <- if (is.null(names[[1]]) && is.null(names[[2]])) NULL else names
+    queries
+}
+
+# Where each of x's column names is among at's, or a one-line error naming what does not match.
+column_order <- function(given, wanted) {
+    if (identical(given, wanted)) return(seq_along(wanted))
+    quoted <- function(names) paste(sQuote(unique(names), FALSE), collapse = ", ")
+    if (anyDuplicated(given) || anyDuplicated(wanted)) {
+        stop("at and x name their columns differently and not every name is unique, so they ",
+             "cannot be matched by name", call. = FALSE)
+    }
+    missing <- setdiff(wanted, given)
+    if (length(missing) > 0) {
+        stop("at lacks x's column", if (length(missing) > 1) "s " else " ", quoted(missing),
+             call. = FALSE)
+    }
+    extra <- setdiff(given, wanted)
+    if (length(extra) > 0) {
+        stop("at has column", if (length(extra) > 1) "s " else " ", quoted(extra),
+             ", which x lacks", call. = FALSE)
+    }
+    match(wanted, given)
 }
 
 weight_vector <- function(w, n) {
@@ -99,13 +169,58 @@ ranks_in_spans <- function(points, weights, spans, cores) {
     n <- nrow(points)
     p <- ncol(points)
     parts <- farm_out(spans, span_ranker(as.double(points), weights, n, p), cores)
-    ranks <- matrix(NA_real_, n, p, dimnames = dimnames(points))
+    ranks <- put_together(parts, spans, p, function(rows) {
+        sprintf("the ranks of rows %d to %d", rows[[1]], rows[[length(rows)]])
+    })
+    dimnames(ranks) <- dimnames(points)
+    ranks
+}
+
+# The ranks at the query points: a row of NA at every point with a missing coordinate (it is
+# not passed to the library), the others ranked against the sample in one call or in spans of
+# rows, as ranks_of ranks the sample's own points.
+ranks_at <- function(points, weights, queries, cores = 1) {
+    ranks <- matrix(NA_real_, nrow(queries), ncol(queries), dimnames = dimnames(queries))
+    # A count of the missing coordinates of each row, exact whatever rowSums adds in.
+    present <- which(rowSums(is.na(queries)) == 0)
+    if (length(present) == 0) return(ranks)
+    y <- queries[present, , drop = FALSE]
+    m <- nrow(y)
+    p <- ncol(y)
+    if (m < 2 || p < 1 || identical(cores, 1) || identical(cores, 1L)) {
+        ranks[present, ] <- query_ranks(as.double(points), weights, nrow(points), p, y)
+        return(ranks)
+    }
+    workers <- if (inherits(cores, "cluster")) length(cores) else as.integer(cores)
+    ranks[present, ] <- ranks_at_in_spans(points, weights, y, row_spans(m, workers), cores,
+                                          present)
+    ranks
+}
+
+# The ranks at the rows of y, cut into spans, each span ranked where farm_out sends it (with
+# its rows of y alone), put together. rows_of_at: where y's rows were in at, for the error.
+ranks_at_in_spans <- function(points, weights, y, spans, cores, rows_of_at = seq_len(nrow(y))) {
+    slices <- lapply(spans, function(span) {
+        y[span[[1]] + seq_len(span[[2]] - span[[1]]), , drop = FALSE]
+    })
+    ranker <- query_ranker(as.double(points), weights, nrow(points), ncol(points))
+    parts <- farm_out(slices, ranker, cores)
+    put_together(parts, spans, ncol(y), function(rows) {
+        sprintf("the ranks at rows %d to %d of at", rows_of_at[[rows[[1]]]],
+                rows_of_at[[rows[[length(rows)]]]])
+    })
+}
+
+# The parts computed for the spans as the rows of one matrix of p columns, or a one-line error
+# for the first span that was not computed; what(rows) says which ranks those rows hold.
+put_together <- function(parts, spans, p, what) {
+    ranks <- matrix(NA_real_, spans[[length(spans)]][[2]], p)
     for (i in seq_along(spans)) {
         rows <- spans[[i]][[1]] + seq_len(spans[[i]][[2]] - spans[[i]][[1]])
         part <- parts[[i]]
         if (!is.double(part) || length(part) != length(rows) * p) {
-            stop(sprintf("the ranks of rows %d to %d were not computed: %s", rows[[1]],
-                         rows[[length(rows)]], span_failure(part)), call. = FALSE)
+            stop(sprintf("%s were not computed: %s", what(rows), span_failure(part)),
+                 call. = FALSE)
         }
         ranks[rows, ] <- part
     }
@@ -147,19 +262,34 @@ span_ranks <- function(x, w, n, p, span) {
        r = double((span[[2]] - span[[1]]) * p), NAOK = TRUE)$r
 }
 
-# Forked processes where the platform has them, else a socket cluster of this call's own;
-# or the cluster given.
-farm_out <- function(spans, rank_span, cores) {
-    if (inherits(cores, "cluster")) return(parallel::parLapply(cores, spans, rank_span))
+# As span_ranker, for the query points: a function of one slice of them (a matrix of their
+# rows), whose environment holds the sample alone.
+query_ranker <- function(x, w, n, p) {
+    rank_slice <- function(y) asNamespace("quenoril")$query_ranks(x, w, n, p, y)
+    environment(rank_slice) <- list2env(list(x = x, w = w, n = n, p = p), parent = baseenv())
+    rank_slice
+}
+
+# The ranks at the rows of the matrix y (p columns), by the registered routine.
+query_ranks <- function(x, w, n, p, y) {
+    .C(C_wtdr_at_, x = x, w = w, n = n, p = p, y = as.double(y), m = nrow(y),
+       r = double(length(y)), NAOK = TRUE)$r
+}
+
+# rank(piece) for every piece of the work (a span of the sample's rows, or a slice of the query
+# points), in forked processes where the platform has them, else in a socket cluster of this
+# call's own; or in the cluster given.
+farm_out <- function(pieces, rank, cores) {
+    if (inherits(cores, "cluster")) return(parallel::parLapply(cores, pieces, rank))
     if (.Platform$OS.type == "unix") {
-        return(parallel::mclapply(spans, rank_span, mc.cores = cores))
+        return(parallel::mclapply(pieces, rank, mc.cores = cores))
     }
     cluster <- parallel::makePSOCKcluster(cores)
     on.exit(parallel::stopCluster(cluster))
     # The workers find the package where this session found it.
     libraries <- c(dirname(getNamespaceInfo("quenoril", "path")), .libPaths())
     parallel::clusterCall(cluster, use_libraries, libraries)
-    parallel::parLapply(cluster, spans, rank_span)
+    parallel::parLapply(cluster, pieces, rank)
 }
 
 # Sets a worker's library paths. Its environment is base's, so that it reaches a worker that

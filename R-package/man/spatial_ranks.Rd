@@ -5,10 +5,11 @@
   The weighted spatial rank of every point of a sample: the weighted mean of the
   unit vectors that point from each sample point towards it. Each rank lies in the
   unit ball; points near the centre of the sample have short ranks, outlying points
-  long ones.
+  long ones. Given other points \code{at}, the sample's rank function at each of
+  them instead.
 }
 \usage{
-spatial_ranks(x, w = NULL, na.action = na.pass, cores = 1)
+spatial_ranks(x, w = NULL, at = NULL, na.action = na.pass, cores = 1)
 }
 \arguments{
   \item{x}{a numeric matrix, or a data frame of numeric columns, with one point per
@@ -16,6 +17,12 @@ spatial_ranks(x, w = NULL, na.action = na.pass, cores = 1)
     logical, character, complex and factor values are refused.}
   \item{w}{a numeric vector of weights, one per point, or \code{NULL} (the default)
     for weight 1 on every point.}
+  \item{at}{\code{NULL} (the default) for the ranks of the sample's own points, or
+    the points at which to evaluate the sample's rank function: a numeric matrix or
+    a data frame of numeric columns, one point per row, with the coordinates of
+    \code{x}. When \code{x} and \code{at} both have column names, the columns are
+    matched by name (in any order, each of \code{x}'s exactly once); otherwise by
+    position, and \code{at} must have as many columns as \code{x}.}
   \item{na.action}{a function, or the name of one, that says what happens to points
     with missing values (\code{NA} or \code{NaN}) in their coordinates or weight:
     \code{\link[stats]{na.pass}} (the default), \code{\link[stats]{na.fail}},
@@ -51,21 +58,37 @@ spatial_ranks(x, w = NULL, na.action = na.pass, cores = 1)
   incomplete points rows of \code{NA}, so that the result lines up with \code{x}.
   Infinite values are not missing: they pass through every \code{na.action}.
 
-  With \code{cores} above 1, the points are cut into spans of rows and each span is
-  ranked against the whole sample in another process: forked with
-  \code{\link[parallel]{mclapply}} where the platform can fork, otherwise the
-  workers of a socket cluster started for the call (\code{\link[parallel]{makePSOCKcluster}}).
+  With \code{at}, the rank at a point \eqn{y}{y} is the same sum with \eqn{x_j}{x[j]}
+  replaced by \eqn{y}{y}, over every point of the sample, in the same order of
+  operations: at a point of the sample it is that point's rank bit for bit, so
+  \code{spatial_ranks(x, at = x)} is \code{spatial_ranks(x)}. \code{na.action}
+  applies to the sample; a point of \code{at} with a missing coordinate gets a row
+  of \code{NA} whatever \code{na.action} says, and the others are ranked as if it
+  were not there. A sample without points (none given, or none left by
+  \code{na.action}) is refused.
+
+  With \code{cores} above 1, the points (those of \code{at} if given) are cut into
+  spans of rows and each span is ranked against the whole sample in another
+  process: forked with \code{\link[parallel]{mclapply}} where the platform can
+  fork, otherwise the workers of a socket cluster started for the call
+  (\code{\link[parallel]{makePSOCKcluster}}).
   Given a cluster, its workers rank the spans (\code{\link[parallel]{parLapply}}),
   on this machine or on others. Every rank depends on the whole sample alone, so
   the result is the same bit for bit as with one process. If a span cannot be had
   (a worker fails or dies), the call stops with an error and returns nothing.
-  The work grows as \eqn{n^2 p}{n^2 * p}; the sample is sent to every worker.
+  The work grows as \eqn{n^2 p}{n^2 * p}, or \eqn{n m p}{n * m * p} at \eqn{m}{m}
+  points; the sample is sent to every worker.
 }
 \value{
   A double matrix with one row per point and one column per coordinate, the rank of
   each point in its row, with the row and column names of \code{x}. With
   \code{na.omit}, the rows of the complete points only, and the attribute
-  \code{"na.action"} lists the others.
+  \code{"na.action"} lists the others. With \code{at}, one row per point of
+  \code{at}, with its row names and the column names of \code{x}, and no
+  \code{"na.action"} attribute.
+}
+\seealso{
+  \code{\link{spatial_depth}}, one minus the length of each rank.
 }
 \examples{
 x <- rbind(c(0, 0), c(3, 4))
@@ -78,6 +101,11 @@ summary(sqrt(rowSums(r^2)))
 # Missing values, as in a model fit
 y <- rbind(a = c(0, 0), b = c(3, 4), c = c(NA, 1), d = c(4, 0))
 spatial_ranks(y, na.action = na.exclude)
+
+# The ranks of a few points against the flowers, and the flowers' own ranks again
+spatial_ranks(iris[, 1:4], at = rbind(centre = c(5.8, 3, 4.35, 1.3),
+                                      far = c(10, 10, 10, 10)))
+identical(spatial_ranks(iris[, 1:4], at = iris[, 1:4]), spatial_ranks(iris[, 1:4]))
 
 # The same bits from two processes
 z <- matrix(rnorm(3000), ncol = 3)

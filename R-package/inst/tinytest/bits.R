@@ -35,3 +35,26 @@ read_cases <- function(path) {
     }
     cases
 }
+
+# The query cases (a sample, points to rank against it and what the library gives there) as
+# lists of name, n, p, m, x (n-by-p), w, y (m-by-p), the expected ranks at y (m-by-p) and the
+# expected depths (m): after comment lines, a line with the count, then one line per case of
+# tab-separated name, n, p, m and the bits of x, w, y (column-major), the ranks and the depths.
+read_query_cases <- function(path) {
+    lines <- readLines(path)
+    lines <- lines[!startsWith(lines, "#")]
+    declared <- as.integer(strsplit(lines[[1]], "\t", fixed = TRUE)[[1]][[2]])
+    values <- function(field) hex_to_double(strsplit(field, " ", fixed = TRUE)[[1]])
+    cases <- lapply(strsplit(lines[-1], "\t", fixed = TRUE), function(f) {
+        n <- as.integer(f[[2]])
+        p <- as.integer(f[[3]])
+        m <- as.integer(f[[4]])
+        list(name = f[[1]], n = n, p = p, m = m, x = matrix(values(f[[5]]), n, p),
+             w = values(f[[6]]), y = matrix(values(f[[7]]), m, p),
+             ranks = matrix(values(f[[8]]), m, p), depths = values(f[[9]]))
+    })
+    if (length(cases) == 0 || length(cases) != declared) {
+        stop("read ", length(cases), " cases from ", path, ", expected ", declared)
+    }
+    cases
+}

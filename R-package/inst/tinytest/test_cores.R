@@ -1,6 +1,6 @@
-# spatial_ranks with cores: spans of rows ranked in other processes (forked ones, or the
-# workers of a socket cluster) and put together give the bits of one call; a worker that dies
-# makes the call stop, never return part of the ranks.
+# spatial_ranks with cores: spans of rows (of the sample, or of the query points at =) ranked
+# in other processes (forked ones, or the workers of a socket cluster) and put together give
+# the bits of one call; a worker that dies makes the call stop, never return part of the ranks.
 
 source("bits.R")  # bits: NaN equals NaN, everything else bit for bit
 
@@ -22,11 +22,25 @@ one_call <- bits(spatial_ranks(x, w))
 # the spans made for 1 to 7 processes (four each, so more spans than processes) are ranked by
 # two processes and put together.
 span_cuts <- lapply(1:7, function(workers) quenoril:::row_spans(n, workers))
+# At other points the query points are cut into spans in the same way; the ones with a
+# missing coordinate stay out of every span and keep their rows of NA.
+queries <- rbind(x[1:150, ] + 1 / 128, x[1:150, ])
+queries[c(3, 77), 2] <- NA
+asked <- queries[-c(3, 77), ]
+at_one_call <- bits(spatial_ranks(x, w, at = queries))
+query_cuts <- lapply(1:7, function(workers) quenoril:::row_spans(nrow(asked), workers))
 if (.Platform$OS.type == "unix") {
     expect_identical(bits(spatial_ranks(x, w, cores = 2)), one_call)
     for (spans in span_cuts) {
         expect_identical(bits(quenoril:::ranks_in_spans(x, w, spans, 2L)), one_call,
                          info = length(spans))
+    }
+    expect_identical(bits(spatial_ranks(x, w, at = queries, cores = 2)), at_one_call)
+    expect_identical(bits(spatial_depth(x, w, at = queries, cores = 2)),
+                     bits(spatial_depth(x, w, at = queries)))
+    for (spans in query_cuts) {
+        expect_identical(bits(quenoril:::ranks_at_in_spans(x, w, asked, spans, 2L)),
+                         at_one_call[-c(3, 77), ], info = length(spans))
     }
 }
 
@@ -40,6 +54,7 @@ environment(use_libraries) <- baseenv()
 lost <- parallel::makePSOCKcluster(1)
 parallel::clusterCall(lost, use_libraries, character())
 expect_error(spatial_ranks(x, w, cores = lost), "there is no package called")
+expect_error(spatial_ranks(x, w, at = queries, cores = lost), "there is no package called")
 parallel::stopCluster(lost)
 
 cluster <- parallel::makePSOCKcluster(2)
@@ -48,6 +63,11 @@ expect_identical(bits(spatial_ranks(x, w, cores = cluster)), one_call)
 for (spans in span_cuts) {
     expect_identical(bits(quenoril:::ranks_in_spans(x, w, spans, cluster)), one_call,
                      info = length(spans))
+}
+expect_identical(bits(spatial_ranks(x, w, at = queries, cores = cluster)), at_one_call)
+for (spans in query_cuts) {
+    expect_identical(bits(quenoril:::ranks_at_in_spans(x, w, asked, spans, cluster)),
+                     at_one_call[-c(3, 77), ], info = length(spans))
 }
 # Names, default weights and na.action work as with one process.
 y <- x[1:50, ]
@@ -62,6 +82,8 @@ tools::pskill(pids[[1]])
 Sys.sleep(1)
 result <- "unset"
 expect_error(result <- spatial_ranks(x, w, cores = cluster))
+expect_identical(result, "unset")
+expect_error(result <- spatial_ranks(x, w, at = queries, cores = cluster))
 expect_identical(result, "unset")
 try(parallel::stopCluster(cluster), silent = TRUE)
 

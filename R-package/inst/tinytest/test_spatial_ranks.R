@@ -35,16 +35,17 @@ subnormal_pair <- matrix(c(0, hex_to_double("0000000000004000")), 2, 1)
 expect_identical(double_to_hex(spatial_ranks(subnormal_pair)),
                  c("8000000000002000", "0000000000002000"))
 
-# Empty samples: nothing to compute, the shape kept.
-expect_identical(dim(spatial_ranks(matrix(0, 0, 3))), c(0L, 3L))
+# A sample of points without coordinates: nothing to compute, the shape kept. A sample without
+# points is refused (below).
 expect_identical(dim(spatial_ranks(matrix(0, 2, 0))), c(2L, 0L))
 
-# The routines the package calls are its own copies of the library's wtdr_ and wtdr_rows_
-# (for cores > 1), registered for .C.
+# The routines the package calls are its own copies of the library's wtdr_, wtdr_rows_ (for
+# cores > 1) and wtdr_at_ (at =), registered for .C.
 routines <- getDLLRegisteredRoutines("quenoril")$.C
-expect_identical(sort(names(routines)), c("wtdr_", "wtdr_rows_"))
+expect_identical(sort(names(routines)), c("wtdr_", "wtdr_at_", "wtdr_rows_"))
 expect_identical(routines$wtdr_$numParameters, 5L)
 expect_identical(routines$wtdr_rows_$numParameters, 7L)
+expect_identical(routines$wtdr_at_$numParameters, 7L)
 
 # Every refusal is one line that names the problem.
 error_of <- function(expr) tryCatch({ expr; "" }, error = conditionMessage)
@@ -67,7 +68,8 @@ refusals <- list(
     list(quote(spatial_ranks(two_points, na.action = "no_such_function")),
          "no_such_function"),
     list(quote(spatial_ranks(two_points, na.action = function(x) x[1, ])),
-         "^na.action must return the rows of its argument"))
+         "^na.action must return the rows of its argument"),
+    list(quote(spatial_ranks(matrix(0, 0, 3))), "^x: the sample has no points$"))
 for (refusal in refusals) {
     message <- error_of(eval(refusal[[1]]))
     expect_true(grepl(refusal[[2]], message), info = deparse(refusal[[1]]))
