@@ -82,7 +82,14 @@ if(QUENORIL_RSCRIPT)
             COMMAND "${QUENORIL_RSCRIPT}" "${_examples}/r/package_example.R"
             EXPECT "\n\\[1,\\] +-0\\.127 +0\\.1593 +-0\\.628 +-0\\.280\n"
             WORKING_DIRECTORY "${_packages_bin}")
-        set_tests_properties(r_package_example PROPERTIES
+        # The depth example of docs/depth.md: the least deep eruptions of R's faithful, and
+        # its picture drawn from the depth on a grid.
+        quenoril_add_output_test(r_package_depth_example
+            COMMAND "${QUENORIL_RSCRIPT}" "${_examples}/r/depth_example.R"
+                    "${_packages_bin}/spatial_depth.png"
+            EXPECT "\n149 +5\\.100 +96 0\\.0270\n218 +4\\.800 +94 0\\.0523\n"
+            WORKING_DIRECTORY "${_packages_bin}")
+        set_tests_properties(r_package_example r_package_depth_example PROPERTIES
             FIXTURES_REQUIRED r_package_installed ENVIRONMENT "R_LIBS=${_r_work}/library")
     endif()
 endif()
