@@ -18,7 +18,7 @@ import cloudpickle  # noqa: E402  (a dependency of distributed)
 import quenoril  # noqa: E402
 import quenoril.distributed  # noqa: E402
 from quenoril import _loader  # noqa: E402
-from support import same_bits  # noqa: E402
+from support import sample, same_bits  # noqa: E402
 
 # The helpers below run on the workers, which cannot import this file: send them by value.
 cloudpickle.register_pickle_by_value(sys.modules[__name__])
@@ -33,24 +33,6 @@ def assert_bits_of_one_call(x, w=None, **options):
     """quenoril.distributed.spatial_ranks(x, w, **options) gives the bits of one wtdr_ call."""
     actual = quenoril.distributed.spatial_ranks(x, w, **options)
     assert_same_bits(quenoril.spatial_ranks(x, w), actual)
-
-
-def sample(seed, n, p, special=True):
-    """Ordinary values with coincident rows, and, if special, an infinite coordinate, signed
-    zeros and points whose squared distances overflow or underflow."""
-    rng = np.random.default_rng(seed)
-    x = np.round(rng.standard_normal((n, p)) * 64) / 64
-    if n > 3:
-        x[rng.integers(1, n, n // 4)] = x[0]
-    w = rng.integers(1, 16, n) / 4.0
-    w[rng.random(n) < 0.1] = 0.0
-    if special:
-        if p > 1:
-            x[n // 2, p - 1] = np.inf
-        x[n // 3, 0] = -0.0
-        x[n // 4, 0] = 1e200
-        x[n // 5, 0] = 1e-170
-    return x, w
 
 
 @pytest.fixture(scope="module")
