@@ -10,12 +10,10 @@ import operator
 import os
 from concurrent.futures import FIRST_EXCEPTION, ThreadPoolExecutor, wait
 
-# A few spans per thread, so that a thread whose core is slowed by other work on the machine
-# hands its later spans to the others.
-_SPANS_PER_THREAD = 4
-# A span's rows are worth a thread of their own only beside the few tens of microseconds
-# that handing out a span costs: at about a nanosecond per pair and coordinate, a millisecond.
-_MIN_PAIR_COORDINATES_PER_SPAN = 1_000_000
+# A span's rows are worth handing out on their own only beside the tens of microseconds that
+# handing out a span costs (the GIL held while its arrays are made and its result stored):
+# at about half a nanosecond per pair and coordinate, a few milliseconds.
+_MIN_PAIR_COORDINATES_PER_SPAN = 4_000_000
 # How often the waiting thread wakes, so that Ctrl-C is seen where a lock's wait is not
 # interrupted by signals (Windows).
 _WAKE_SECONDS = 0.05
@@ -42,15 +40,23 @@ def thread_count(workers):
 
 
 def spans(rows, row_work, threads):
-    """rows cut into spans of about equal length, a few per thread, none with less than a
-    millisecond's work (row_work: pairs times coordinates per row); one span for one thread
-    or if the work is too small to share."""
-    if threads <= 1 or rows <= 1:
+    """rows cut into spans in the order they are handed out (row_work: pairs times coordinates
+    per row): one span for one thread, or if the work is too small to share; else each span
+    takes 1 / (2 * threads) of the rows still left, down to a few milliseconds' work. Long
+    spans first and shorter ones as the rows run out, so that the threads finish close
+    together even when some cores run slower than others (other work on them), with a few
+    spans per thread in all."""
+    least = max(1, -(-_MIN_PAIR_COORDINATES_PER_SPAN // max(row_work, 1)))
+    if threads <= 1 or rows <= least:
         return [(0, rows)]
-    worth = max(1, (rows * row_work) // _MIN_PAIR_COORDINATES_PER_SPAN)
-    count = max(1, min(rows, threads * _SPANS_PER_THREAD, worth))
-    bounds = [rows * k // count for k in range(count + 1)]
-    return list(zip(bounds[:-1], bounds[1:]))
+    cut, begin = [], 0
+    while begin < rows:
+        end = min(rows, begin + max(least, -(-(rows - begin) // (2 * threads))))
+        if rows - end < least:  # no last span shorter than the others need be
+            end = rows
+        cut.append((begin, end))
+        begin = end
+    return cut
 
 
 def rank_spans(cut, rank_span, result, threads):
@@ -75,4 +81,5 @@ def rank_spans(cut, rank_span, result, threads):
     except BaseException:
         pool.shutdown(wait=False, cancel_futures=True)
         raise
-    pool.shutdown(wait=True)
+    # Every span is done: the threads only have to end, which they do without being waited for.
+    pool.shutdown(wait=False)

@@ -13,24 +13,25 @@ from support import TWO_POINTS, same_bits, sample
 import quenoril
 from quenoril import _rows
 
-# Enough pairs for several spans: 1500 * 1500 * 3 pairs and coordinates.
-X, W = sample(21, 1500, 3)
-Y, _ = sample(22, 1001, 3)
+# Enough pairs for several spans: 3000 * 3000 * 3 pairs and coordinates, 2001 * 3000 * 3 at
+# the query points.
+X, W = sample(21, 3000, 3)
+Y, _ = sample(22, 2001, 3)
 
 
 class Spans:
-    """The spans the threads began, by first row, in the order they began; fault(begin) may
-    give an exception for a span to raise instead of ranking its rows."""
+    """The spans the threads began, (first row, end), in the order they began; fault(begin)
+    may give an exception for a span to raise instead of ranking its rows."""
 
     def __init__(self):
         self.begun, self.lock = [], threading.Lock()
         self.fault = lambda begin: None
 
-    def counted(self, rank, begin_of):
+    def counted(self, rank, rows_of):
         def span(*args):
-            begin = begin_of(args)
+            begin, end = rows_of(args)
             with self.lock:
-                self.begun.append(begin)
+                self.begun.append((begin, end))
             error = self.fault(begin)
             if error is not None:
                 raise error
@@ -42,8 +43,9 @@ class Spans:
 def spans_ranked(monkeypatch):
     """Spans, watching every span of the row-range routines, which still rank them."""
     spans = Spans()
-    monkeypatch.setattr(_rows, "rank_rows", spans.counted(_rows.rank_rows, lambda a: a[2]))
-    monkeypatch.setattr(_rows, "rank_at_rows", spans.counted(_rows.rank_at_rows, lambda a: a[3]))
+    monkeypatch.setattr(_rows, "rank_rows", spans.counted(_rows.rank_rows, lambda a: a[2:4]))
+    monkeypatch.setattr(_rows, "rank_at_rows",
+                        spans.counted(_rows.rank_at_rows, lambda a: a[3:5]))
     return spans
 
 
@@ -66,7 +68,7 @@ def test_threads_give_the_bits_of_one_call(spans_ranked, query, workers):
 def test_threads_with_data_frames():
     pd = pytest.importorskip("pandas")
     frame = pd.DataFrame(X, columns=["a", "b", "c"])
-    at = pd.DataFrame(Y[:, ::-1], columns=["c", "b", "a"], index=np.arange(1001) * 2)
+    at = pd.DataFrame(Y[:, ::-1], columns=["c", "b", "a"], index=np.arange(len(Y)) * 2)
     got = quenoril.spatial_ranks(frame, W, at=at, workers=3)
     assert got.index.equals(at.index) and list(got.columns) == ["a", "b", "c"]
     assert same_bits(ranks_of(True), got.to_numpy())
@@ -104,21 +106,27 @@ def test_an_error_in_a_span_is_raised_once(spans_ranked, capfd, query, failing):
     assert capfd.readouterr().err == ""  # no thread printed an error of its own
 
 
-def test_ctrl_c_ends_the_call_without_a_result(spans_ranked):
-    """Ctrl-C while the spans run: the call raises KeyboardInterrupt (so nothing is returned)
-    and the spans not yet begun are never ranked."""
-    x, w = sample(23, 40_000, 3, special=False)  # 8 spans of about a tenth of a second each
+@pytest.mark.parametrize("way_out, error", [("Ctrl-C", KeyboardInterrupt),
+                                             ("an error", RuntimeError)])
+def test_the_call_ends_without_a_result_and_drops_the_spans_not_begun(spans_ranked, way_out,
+                                                                      error):
+    """Ctrl-C, or an error in a span, while the spans run: the call raises (so nothing is
+    returned) and the spans not yet begun are never ranked."""
+    x, w = sample(23, 40_000, 3, special=False)  # about half a second of spans on 2 threads
 
-    def interrupt_at_the_third_span(begin):
+    def stop_at_the_third_span(begin):
         # Once the first span is done, so that every span has long been handed out and the
         # caller waits for them.
-        if len(spans_ranked.begun) == 3:
-            os.kill(os.getpid(), signal.SIGINT)  # as Ctrl-C: KeyboardInterrupt in the main thread
+        if len(spans_ranked.begun) != 3:
+            return None
+        if way_out == "an error":
+            return RuntimeError("injected fault")
+        os.kill(os.getpid(), signal.SIGINT)  # as Ctrl-C: KeyboardInterrupt in the main thread
         return None
 
-    spans_ranked.fault = interrupt_at_the_third_span
+    spans_ranked.fault = stop_at_the_third_span
     outcome = []
-    with pytest.raises(KeyboardInterrupt):
+    with pytest.raises(error):
         outcome.append(quenoril.spatial_ranks(x, w, workers=2))
     assert outcome == []
     # The spans that had begun finish on their threads; then nothing more begins.
@@ -126,4 +134,4 @@ def test_ctrl_c_ends_the_call_without_a_result(spans_ranked):
     begun = list(spans_ranked.begun)
     time.sleep(0.5)
     assert spans_ranked.begun == begun
-    assert 3 <= len(begun) < 8, f"spans begun: {begun}"
+    assert len(begun) >= 3 and sum(end - begin for begin, end in begun) < 40_000, begun
