@@ -13,7 +13,8 @@ cluster started before the clock), for the two side by side.
     python3 bench/thread_scaling.py --replot docs/thread_scaling.json
 
 Each count takes its best of --repeats runs, and the one call its best of the runs that took
-turns with them, since other work on the machine only ever slows a run down. A benchmark,
+turns with them, since other work on the machine only ever slows a run down; the speed-up
+against the fastest one call of the whole run is recorded too. A benchmark,
 not a test: the figures move with the machine and with whatever else runs on it, so the load
 average is recorded beside them.
 """
@@ -159,6 +160,15 @@ def main():
                  for row in rows for s in row["one_call_seconds_all"]]
     report["one_call_seconds"] = min(one_calls)
     report["ns_per_pair"] = min(one_calls) / pairs * 1e9
+    # Beside each count's own turns, the stricter measure: against the fastest one call of the
+    # whole run (a single core can be slowed for a while by other work on the machine, which
+    # flatters the counts whose turns met it).
+    for rows in (report["threads"], report.get("dask_workers", [])):
+        for row in rows:
+            row["speedup_against_best_one_call"] = report["one_call_seconds"] / row["seconds"]
+    print(f"against the run's fastest one call, {report['one_call_seconds']:.4f} s: "
+          + ", ".join(f"{row['count']} threads {row['speedup_against_best_one_call']:.2f}"
+                      for row in report["threads"]))
     write_outputs(report, args.out)
     print(f"wrote {args.out}.json, .csv and .png")
 
@@ -172,12 +182,13 @@ def write_outputs(report, out):
         # Each row: the best call of that count, and the best of the one calls that took turns
         # with it.
         table.writerow(["how", "count", "seconds", "one_call_seconds", "speedup", "efficiency",
-                        "core_ns_per_pair"])
-        for how, key in (("threads", "threads"), ("dask_workers", "dask_workers")):
-            for row in report.get(key, []):
+                        "core_ns_per_pair", "speedup_against_best_one_call"])
+        for how in ("threads", "dask_workers"):
+            for row in report.get(how, []):
                 table.writerow([how, row["count"], f"{row['seconds']:.4f}",
                                 f"{row['one_call_seconds']:.4f}", f"{row['speedup']:.2f}",
-                                f"{row['efficiency']:.3f}", f"{row['ns_per_pair']:.3f}"])
+                                f"{row['efficiency']:.3f}", f"{row['ns_per_pair']:.3f}",
+                                f"{row['speedup_against_best_one_call']:.2f}"])
     plot(report, out + ".png")
 
 

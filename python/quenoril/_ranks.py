@@ -141,10 +141,11 @@ def spatial_ranks(x: Any, w: Optional[npt.ArrayLike] = None, *, at: Any = None,
        When x and at are both DataFrames their columns are matched by name (at's taken in
        x's order); a column of either that the other lacks is refused with a ValueError.
     workers: threads to rank on, as SciPy counts them: 1 (the default) ranks in one call;
-       k > 1 cuts the rows (x's, or at's) into spans, a few per thread, and ranks them on k
-       threads at once; -1 takes every core the process may use. The result is the same,
-       bit for bit, whatever the count. An error in a span is raised once and no result is
-       returned; so does Ctrl-C (KeyboardInterrupt), which drops the spans not yet begun.
+       k > 1 cuts the rows (x's, or at's) into spans, long ones first and shorter ones as the
+       rows run out, and ranks them on k threads at once; -1 takes every core the process may
+       use. The result is the same, bit for bit, whatever the count. An error in any span is
+       raised, once, and Ctrl-C (KeyboardInterrupt) ends the call too: either way no result
+       is returned and the spans not yet begun are dropped.
 
     Returns the (n, p) float64 array of ranks (or (m, p) at the points at); a DataFrame if x
     or at is one, with x's columns (else at's) and the index of the points ranked (x's in
