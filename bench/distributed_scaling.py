@@ -25,8 +25,6 @@ import time
 
 import numpy as np
 
-import quenoril
-
 
 def cpu_model():
     try:

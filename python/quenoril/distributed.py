@@ -71,9 +71,9 @@ def spatial_ranks(x, w=None, *, at=None, client=None, rows_per_task=None, retrie
        ``LocalCluster`` is started for the call, one single-threaded worker process per core,
        and closed afterwards. From inside a Dask task, pass the client of
        ``distributed.worker_client()``, so that the task gives up its thread while it waits.
-    rows_per_task: rows (of x, or of at) ranked per task; by default each span takes a share of the rows still
-       left (1 / (2 * threads)), down to spans of 2 * 10**7 pairs times coordinates, so that
-       the threads finish close together.
+    rows_per_task: rows (of x, or of at) ranked per task; by default each span takes a share
+       of the rows still left (1 / (2 * threads)), down to spans of 2 * 10**7 pairs times
+       coordinates, so that the threads finish close together.
     retries: how many times a task that raised is run again.
     progress: show ``distributed.progress`` (a bar in a terminal, a widget in a notebook)
        while the tasks run. The dashboard shows the tasks as ``quenoril-rows``.

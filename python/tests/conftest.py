@@ -3,7 +3,8 @@
 The library's build runs these tests against a copy installed into a fresh virtual
 environment (tests/packages/CMakeLists.txt) and names, in environment variables, the files
 they compare with: QUENORIL_CASES (the table of cases), QUENORIL_QUERY_CASES (samples with
-points to rank against them) and QUENORIL_VERSION (the CMake project's version). A test whose file is not named is skipped and says so.
+points to rank against them) and QUENORIL_VERSION (the CMake project's version). A test
+whose file is not named is skipped and says so.
 """
 
 import pytest
