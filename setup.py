@@ -25,7 +25,7 @@ ROOT = Path(__file__).resolve().parent
 PACKAGE = "quenoril"
 
 # The CMake targets whose modules the package ships: wtdr_ for quenoril.spatial_ranks,
-# wtdr_rows_ for the tasks of quenoril.distributed.
+# wtdr_rows_ and wtdr_at_ for spans of rows on threads or Dask tasks and for other points.
 MODULE_TARGETS = ["Quenoril", "QuenorilRows"]
 
 # The platform's file name for a module, from the loader itself, so the two cannot disagree.

@@ -25,10 +25,6 @@ import time
 
 import numpy as np
 
-import distributed
-import quenoril
-import quenoril.distributed
-
 
 def cpu_model():
     try:
@@ -92,6 +88,9 @@ def main():
         with open(args.replot, encoding="utf-8") as saved:
             write_outputs(json.load(saved), os.path.splitext(args.replot)[0])
         return
+    # Here, not at the top: bench/thread_scaling.py takes this file's helpers without Dask.
+    import distributed
+    import quenoril.distributed
 
     rng = np.random.default_rng(20261222)
     x = np.asfortranarray(rng.standard_normal((args.n, args.p)))

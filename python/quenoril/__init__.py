@@ -1,4 +1,4 @@
-"""Exact weighted spatial ranks.
+"""Exact weighted spatial ranks and depths.
 
     >>> import quenoril
     >>> quenoril.spatial_ranks([[0.0, 0.0], [3.0, 4.0]], w=[1.0, 3.0]).tolist()
@@ -10,12 +10,16 @@ binary64 operations, the same bits on every machine: every result that is not Na
 bit, and NaN exactly where that sequence gives NaN (which NaN, its sign and payload, is left
 open, as IEEE 754 leaves it).
 
+spatial_ranks(x, w, at=y) evaluates the sample's rank function at other points, and
+spatial_depth gives 1 - |rank|, in the sample or at other points; workers=k ranks spans of
+rows on k threads, with the same bits.
+
 quenoril.distributed (import it on its own; it needs Dask's distributed scheduler) computes
 the same ranks on a Dask cluster, a span of rows per task.
 """
 
 from ._loader import ModuleLoadError
-from ._ranks import spatial_ranks
+from ._ranks import spatial_depth, spatial_ranks
 from ._version import __version__
 
-__all__ = ["ModuleLoadError", "spatial_ranks", "__version__"]
+__all__ = ["ModuleLoadError", "spatial_depth", "spatial_ranks", "__version__"]

@@ -1,9 +1,9 @@
 """Finds and loads the shared modules that ship inside this package.
 
 Each module is the file a CMake target of the library builds (Quenoril, with the routine
-wtdr_; QuenorilRows, with wtdr_rows_, for quenoril.distributed), copied into the package
-folder when the package was built. This file
-imports nothing but the standard library: setup.py reads module_file_name from it.
+wtdr_; QuenorilRows, with wtdr_rows_ and wtdr_at_, for spans of rows and ranks at other
+points), copied into the package folder when the package was built. This file imports
+nothing but the standard library: setup.py reads module_file_name from it.
 """
 
 import ctypes

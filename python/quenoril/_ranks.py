@@ -1,4 +1,5 @@
-"""spatial_ranks: the library's routine wtdr_ for NumPy arrays and pandas DataFrames."""
+"""spatial_ranks and spatial_depth: the library's routines for NumPy arrays and pandas
+DataFrames, in one call or in spans of rows on threads."""
 
 from __future__ import annotations
 
@@ -9,6 +10,7 @@ from typing import TYPE_CHECKING, Any, Callable, Optional, overload
 import numpy as np
 import numpy.typing as npt
 
+from . import _rows, _threads
 from ._loader import load_routine
 
 if TYPE_CHECKING:
@@ -51,7 +53,7 @@ def _real_array(name: str, value: Any) -> npt.NDArray[Any]:
     return array
 
 
-def _data_frame_values(frame: "pandas.DataFrame") -> npt.NDArray[np.float64]:
+def _data_frame_values(frame: "pandas.DataFrame", name: str = "x") -> npt.NDArray[np.float64]:
     import pandas.api.types as types
 
     def numeric(dtype: Any) -> bool:
@@ -60,7 +62,7 @@ def _data_frame_values(frame: "pandas.DataFrame") -> npt.NDArray[np.float64]:
 
     refused = [str(column) for column, dtype in frame.dtypes.items() if not numeric(dtype)]
     if refused:
-        raise ValueError(f"x: column{'s' if len(refused) > 1 else ''} "
+        raise ValueError(f"{name}: column{'s' if len(refused) > 1 else ''} "
                          f"{', '.join(repr(c) for c in refused)} "
                          f"{'are' if len(refused) > 1 else 'is'} not numeric")
     # Missing values of the nullable dtypes (pandas.NA) become NaN, as in a float64 column.
@@ -107,38 +109,141 @@ def _aligned_weights(w: "pandas.Series", frame: "pandas.DataFrame") -> "pandas.S
 
 
 @overload
-def spatial_ranks(x: "pandas.DataFrame", w: Optional[npt.ArrayLike] = None) -> "pandas.DataFrame":
+def spatial_ranks(x: "pandas.DataFrame", w: Optional[npt.ArrayLike] = None, *,
+                  at: Any = None, workers: int = 1) -> "pandas.DataFrame":
     ...
 
 
 @overload
-def spatial_ranks(x: npt.ArrayLike, w: Optional[npt.ArrayLike] = None) -> npt.NDArray[np.float64]:
+def spatial_ranks(x: npt.ArrayLike, w: Optional[npt.ArrayLike] = None, *,
+                  at: Any = None, workers: int = 1) -> Any:
     ...
 
 
-def spatial_ranks(x: Any, w: Optional[npt.ArrayLike] = None) -> Any:
-    """The weighted spatial rank of every point of x.
+def spatial_ranks(x: Any, w: Optional[npt.ArrayLike] = None, *, at: Any = None,
+                  workers: int = 1) -> Any:
+    """The weighted spatial rank of every point of x, or of the sample x at the points at.
 
     x: an (n, p) array-like of real numbers, one point per row, in any memory order and any
        integer or floating-point dtype up to float64; or a pandas DataFrame of numeric
-       columns. Masked arrays with masked values are refused.
+       columns. Masked arrays with masked values are refused, and so is a sample without
+       points (n = 0).
     w: n weights (default: 1 for every point). For a DataFrame x, a pandas Series w is paired
        with the points by index label, as pandas aligns: the same labels in any order are
        taken in x's order; a Series whose labels differ from x's (or that repeats labels, with
        an index other than x's) is refused with a ValueError. Anything else is taken by
        position.
+    at: None (the default) for the ranks of the sample's own points; or an (m, p) array-like
+       or DataFrame of points, taken as x is, at which to evaluate the sample's rank
+       function: the sum over the sample points k of the direction from x_k towards the
+       point, weighted by w_k / S (S the weights' total), a sample point that coincides with
+       the point adding its zero difference / S. at = x gives the in-sample ranks bit for bit.
+       When x and at are both DataFrames their columns are matched by name (at's taken in
+       x's order); a column of either that the other lacks is refused with a ValueError.
+    workers: threads to rank on, as SciPy counts them: 1 (the default) ranks in one call;
+       k > 1 cuts the rows (x's, or at's) into spans, long ones first and shorter ones as the
+       rows run out, and ranks them on k threads at once; -1 takes every core the process may
+       use. The result is the same, bit for bit, whatever the count. An error in any span is
+       raised, once, and Ctrl-C (KeyboardInterrupt) ends the call too: either way no result
+       is returned and the spans not yet begun are dropped.
 
-    Returns the (n, p) float64 array of ranks, or, for a DataFrame, a DataFrame with the same
-    index and columns. NaN and infinite values are accepted and travel through the arithmetic:
-    a NaN anywhere, or a zero weight total, makes every rank NaN; an infinite coordinate gives
-    NaN in its row and its column.
+    Returns the (n, p) float64 array of ranks (or (m, p) at the points at); a DataFrame if x
+    or at is one, with x's columns (else at's) and the index of the points ranked (x's in
+    sample, at's at other points; 0 .. m - 1 if at is no DataFrame). NaN and infinite values
+    are accepted and travel through the arithmetic: a NaN in the sample, or a zero weight
+    total, makes every rank NaN; an infinite coordinate gives NaN in its row and its column.
     """
     frame, points, weights = _sample(x, w)
+    threads = _threads.thread_count(workers)
+    if at is None:
+        return _shaped_like(frame, _in_sample(points, weights, threads))
+    at_frame, queries = _query_points(at, frame, points.shape[1])
+    return _shaped_at(frame, at_frame, _at_points(points, weights, queries, threads))
+
+
+@overload
+def spatial_depth(x: "pandas.DataFrame", w: Optional[npt.ArrayLike] = None, *,
+                  at: Any = None, workers: int = 1) -> "pandas.Series":
+    ...
+
+
+@overload
+def spatial_depth(x: npt.ArrayLike, w: Optional[npt.ArrayLike] = None, *,
+                  at: Any = None, workers: int = 1) -> Any:
+    ...
+
+
+def spatial_depth(x: Any, w: Optional[npt.ArrayLike] = None, *, at: Any = None,
+                  workers: int = 1) -> Any:
+    """The weighted spatial depth of every point of x, or of the sample x at the points at:
+    1 - |r|, r the point's rank (spatial_ranks with the same arguments, which are taken as
+    there) and |r| its length, formed as the library forms lengths:
+    sqrt(((+0 + r_0 * r_0) + r_1 * r_1) + ...), each operation rounded in binary64.
+
+    With every weight positive |r| is at most 1 up to the rounding of its terms, so the depth
+    lies in [0, 1] up to a few units in the last place: near 1 deep inside the sample, near 0
+    far outside it. With weights of mixed sign the length can pass 1 and the depth be
+    negative. NaN where the rank has a NaN.
+
+    Returns the float64 vector of n depths (m at the points at); a pandas Series if x or at is
+    a DataFrame, with the index of the points (x's in sample, at's at other points).
+    """
+    frame, points, weights = _sample(x, w)
+    threads = _threads.thread_count(workers)
+    if at is None:
+        return _depth_shaped(frame, depth_of(_in_sample(points, weights, threads)))
+    at_frame, queries = _query_points(at, frame, points.shape[1])
+    depth = depth_of(_at_points(points, weights, queries, threads))
+    return _depth_shaped(at_frame if at_frame is not None else frame, depth,
+                         own_index=at_frame is not None)
+
+
+def depth_of(ranks: npt.NDArray[np.float64]) -> npt.NDArray[np.float64]:
+    """1 - |r| for each row r of ranks, the squares summed in coordinate order from +0, one
+    rounded operation at a time (separate ufunc calls: a reduction such as np.sum or a dot
+    product would add in another order)."""
+    square_sum = np.zeros(ranks.shape[0])
+    for c in range(ranks.shape[1]):
+        square_sum = square_sum + ranks[:, c] * ranks[:, c]
+    depth: npt.NDArray[np.float64] = 1.0 - np.sqrt(square_sum)
+    return depth
+
+
+def _in_sample(points: np.ndarray, weights: np.ndarray, threads: int) -> np.ndarray:
+    """The (n, p) ranks of the sample's own points: one wtdr_ call, or spans of wtdr_rows_ on
+    the threads."""
     n, p = points.shape
     ranks = np.empty((n, p), dtype=np.float64, order="F")
-    n32, p32 = ctypes.c_int32(n), ctypes.c_int32(p)
-    _routine()(points, weights, ctypes.byref(n32), ctypes.byref(p32), ranks)
-    return _shaped_like(frame, ranks)
+    if p == 0:
+        return ranks
+    cut = _threads.spans(n, n * p, threads)
+    if len(cut) == 1:
+        n32, p32 = ctypes.c_int32(n), ctypes.c_int32(p)
+        _routine()(points, weights, ctypes.byref(n32), ctypes.byref(p32), ranks)
+        return ranks
+    _rows.load()
+    _threads.rank_spans(cut, lambda begin, end: _rows.rank_rows(points, weights, begin, end),
+                        ranks, threads)
+    return ranks
+
+
+def _at_points(points: np.ndarray, weights: np.ndarray, queries: np.ndarray,
+               threads: int) -> np.ndarray:
+    """The (m, p) ranks at the rows of queries: one wtdr_at_ call, or spans of them on the
+    threads, each on a Fortran-order copy of its rows."""
+    n, p = points.shape
+    m = queries.shape[0]
+    if m == 0 or p == 0:
+        return np.empty((m, p), dtype=np.float64, order="F")
+    _rows.load()
+    cut = _threads.spans(m, n * p, threads)
+    if len(cut) == 1:
+        return _rows.rank_at(points, weights, queries)
+    ranks = np.empty((m, p), dtype=np.float64, order="F")
+    _threads.rank_spans(
+        cut, lambda begin, end: _rows.rank_at_rows(points, weights, queries, begin, end),
+        ranks, threads)
+    return ranks
 
 
 def _sample(x: Any, w: Optional[npt.ArrayLike]):
@@ -152,6 +257,9 @@ def _sample(x: Any, w: Optional[npt.ArrayLike]):
     n, p = points.shape
     if n > _INT32_MAX or p > _INT32_MAX:
         raise ValueError(f"x has shape ({n}, {p}): n and p must each be at most 2**31 - 1")
+    if n == 0:
+        raise ValueError(f"x has no points (shape (0, {p})): a rank is taken with respect to a "
+                         "sample, which needs at least one point")
     if w is None:
         weights = np.ones(n)
     else:
@@ -171,3 +279,68 @@ def _shaped_like(frame, ranks: np.ndarray):
     if frame is not None:
         return type(frame)(ranks, index=frame.index, columns=frame.columns)
     return ranks
+
+
+def _query_points(at: Any, frame, p: int):
+    """at as the library takes it, with the errors spatial_ranks documents: the DataFrame at
+    was (its columns put in x's order if x is a DataFrame too), or None, and its values as a
+    2-dimensional array of real numbers (copied to float64 in Fortran order span by span)."""
+    at_frame = at if _is_data_frame(at) else None
+    if at_frame is not None:
+        if frame is not None:
+            at_frame = _matched_columns(at_frame, frame)
+        queries = _data_frame_values(at_frame, "at")
+    else:
+        queries = _real_array("at", at)
+    if queries.ndim != 2:
+        raise ValueError(f"at must be a 2-dimensional (m, p) array, not "
+                         f"{queries.ndim}-dimensional")
+    m, q = queries.shape
+    if q != p:
+        raise ValueError(f"at has {q} coordinate{'s' if q != 1 else ''} per point, x has {p}")
+    if m > _INT32_MAX:
+        raise ValueError(f"at has shape ({m}, {q}): m must be at most 2**31 - 1")
+    return at_frame, queries
+
+
+def _matched_columns(at: "pandas.DataFrame", frame: "pandas.DataFrame") -> "pandas.DataFrame":
+    """at with its columns in the order of frame's, matched by name; names that only one of
+    them has, or repeated names that make the matching ambiguous, are refused."""
+    if at.columns.equals(frame.columns):
+        return at
+    if at.columns.is_unique and frame.columns.is_unique:
+        missing = frame.columns.difference(at.columns, sort=False)
+        extra = at.columns.difference(frame.columns, sort=False)
+        if len(missing) == 0 and len(extra) == 0:
+            return at.reindex(columns=frame.columns)
+        problems = []
+        if len(missing):
+            problems.append(f"it lacks x's column{'s' if len(missing) > 1 else ''} "
+                            f"{', '.join(repr(c) for c in missing)}")
+        if len(extra):
+            problems.append(f"columns not in x: {', '.join(repr(c) for c in extra)}")
+        raise ValueError("at is a DataFrame whose columns do not match x's: "
+                         + "; ".join(problems)
+                         + " (pass at.to_numpy() to take its columns by position)")
+    raise ValueError("at is a DataFrame whose columns differ from x's and one of them repeats a "
+                     "name, so the coordinates cannot be matched by name (pass at.to_numpy() "
+                     "to take its columns by position)")
+
+
+def _shaped_at(frame, at_frame, ranks: np.ndarray):
+    """The ranks at other points as a DataFrame if x or at is one: x's columns (else at's)
+    and at's index (else 0 .. m - 1)."""
+    if frame is None and at_frame is None:
+        return ranks
+    like = frame if frame is not None else at_frame
+    index = at_frame.index if at_frame is not None else None
+    return type(like)(ranks, index=index, columns=like.columns)
+
+
+def _depth_shaped(frame, depth: np.ndarray, own_index: bool = True):
+    """The depths as a pandas Series with frame's index (0 .. m - 1 without own_index), or
+    as they are without a frame."""
+    if frame is None:
+        return depth
+    pandas = sys.modules["pandas"]
+    return pandas.Series(depth, index=frame.index if own_index else None, name="depth")

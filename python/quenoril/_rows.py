@@ -1,5 +1,6 @@
-"""The ranks of a span of rows: wtdr_rows_ of the QuenorilRows module, as the tasks of
-quenoril.distributed call it on the workers."""
+"""Spans of rows and other points: wtdr_rows_ and wtdr_at_ of the QuenorilRows module, as the
+threads of quenoril.spatial_ranks(..., workers=k) and the tasks of quenoril.distributed call
+them."""
 
 import ctypes
 
@@ -13,15 +14,32 @@ _count = ctypes.POINTER(ctypes.c_int32)
 _result = np.ctypeslib.ndpointer(dtype=np.float64, ndim=2, flags=("F_CONTIGUOUS", "WRITEABLE"))
 
 _wtdr_rows = None
+_wtdr_at = None
 
 
 def _routine():
-    """wtdr_rows_, loaded at a process's first task, its argument types declared."""
+    """wtdr_rows_, loaded at a process's first span, its argument types declared."""
     global _wtdr_rows
     if _wtdr_rows is None:
         _wtdr_rows = load_routine("QuenorilRows", "wtdr_rows_",
                                   [_points, _weights, _count, _count, _count, _count, _result])
     return _wtdr_rows
+
+
+def _at_routine():
+    """wtdr_at_, loaded at a process's first call with other points, its argument types
+    declared."""
+    global _wtdr_at
+    if _wtdr_at is None:
+        _wtdr_at = load_routine("QuenorilRows", "wtdr_at_",
+                                [_points, _weights, _count, _count, _points, _count, _result])
+    return _wtdr_at
+
+
+def load():
+    """Both routines, loaded now: a missing module is then found before any span starts."""
+    _routine()
+    _at_routine()
 
 
 def rank_rows(points, weights, begin, end):
@@ -33,3 +51,22 @@ def rank_rows(points, weights, begin, end):
     counts = [ctypes.c_int32(v) for v in (n, p, begin, end)]
     _routine()(points, weights, *(ctypes.byref(c) for c in counts), ranks)
     return ranks
+
+
+def rank_at(points, weights, queries):
+    """The sample's ranks at the rows of queries (an (m, p) array-like of real numbers, taken
+    as a contiguous Fortran-order float64 copy unless it is one already), as an (m, p) array.
+    points and weights are as _ranks._sample gives them, with n >= 1; m >= 1."""
+    n, p = points.shape
+    queries = np.asfortranarray(queries, dtype=np.float64)
+    m = queries.shape[0]
+    ranks = np.empty((m, p), dtype=np.float64, order="F")
+    counts = [ctypes.c_int32(v) for v in (n, p, m)]
+    _at_routine()(points, weights, ctypes.byref(counts[0]), ctypes.byref(counts[1]), queries,
+                  ctypes.byref(counts[2]), ranks)
+    return ranks
+
+
+def rank_at_rows(points, weights, queries, begin, end):
+    """The ranks at rows begin .. end - 1 of queries: rank_at of a copy of just those rows."""
+    return rank_at(points, weights, queries[begin:end])

@@ -1,6 +1,7 @@
 """Helpers of the package's tests: bit comparison, the environment the library's build sets,
-and the reader of the table of cases it writes. The library's own Python host test
-(tests/hosts/test_quenoril.py) reads the table with this file too, without pytest."""
+samples with special values, and the readers of the table of cases and of the query cases
+the build writes. The library's own Python host test (tests/hosts/test_quenoril.py) reads
+the table with this file too, without pytest."""
 
 import os
 
@@ -30,23 +31,63 @@ def required_environment(name):
     return value
 
 
+def sample(seed, n, p, special=True):
+    """Ordinary values with coincident rows, and, if special, an infinite coordinate, signed
+    zeros and points whose squared distances overflow or underflow."""
+    rng = np.random.default_rng(seed)
+    x = np.round(rng.standard_normal((n, p)) * 64) / 64
+    if n > 3:
+        x[rng.integers(1, n, n // 4)] = x[0]
+    w = rng.integers(1, 16, n) / 4.0
+    w[rng.random(n) < 0.1] = 0.0
+    if special:
+        if p > 1:
+            x[n // 2, p - 1] = np.inf
+        x[n // 3, 0] = -0.0
+        x[n // 4, 0] = 1e200
+        x[n // 5, 0] = 1e-170
+    return x, w
+
+
+def _hex_values(field, shape=None):
+    """Binary64 values from the hexadecimal bit patterns of a field, reshaped column-major."""
+    v = np.array([int(h, 16) for h in field.split(" ")], dtype=np.uint64).view(np.float64)
+    return v.reshape(shape, order="F") if shape else v
+
+
+def _case_lines(path):
+    """The lines of a cases file after its comments and header, checked against the count
+    the header declares."""
+    with open(path) as f:
+        lines = [line.rstrip("\n") for line in f if not line.startswith("#")]
+    declared = int(lines[0].split("\t")[1])
+    if len(lines) == 1 or len(lines) - 1 != declared:
+        raise RuntimeError(f"read {len(lines) - 1} cases from {path}, expected {declared}")
+    return lines[1:]
+
+
 def read_cases(path):
     """The cases of a file written by tests/hosts/write_cases.cpp, as (name, x, w, expected
     ranks): a header line with the count, then one line per case of tab-separated name, n, p
     and the bits of x (column-major), w and the ranks in hexadecimal."""
-
-    def values(field, shape=None):
-        v = np.array([int(h, 16) for h in field.split(" ")], dtype=np.uint64).view(np.float64)
-        return v.reshape(shape, order="F") if shape else v
-
-    with open(path) as f:
-        lines = [line.rstrip("\n") for line in f if not line.startswith("#")]
-    declared = int(lines[0].split("\t")[1])
     cases = []
-    for line in lines[1:]:
+    for line in _case_lines(path):
         name, n, p, x, w, expected = line.split("\t")
         n, p = int(n), int(p)
-        cases.append((name, values(x, (n, p)), values(w), values(expected, (n, p))))
-    if not cases or len(cases) != declared:
-        raise RuntimeError(f"read {len(cases)} cases from {path}, expected {declared}")
+        cases.append((name, _hex_values(x, (n, p)), _hex_values(w),
+                      _hex_values(expected, (n, p))))
+    return cases
+
+
+def read_query_cases(path):
+    """The query cases of a file written by tests/hosts/write_cases.cpp, as (name, x, w, y,
+    expected ranks at y, expected depths at y): a header line with the count, then one line
+    per case of tab-separated name, n, p, m and the bits of x (n-by-p, column-major), w, y
+    (m-by-p), the ranks (m-by-p) and the depths (m) in hexadecimal."""
+    cases = []
+    for line in _case_lines(path):
+        name, n, p, m, x, w, y, ranks, depths = line.split("\t")
+        n, p, m = int(n), int(p), int(m)
+        cases.append((name, _hex_values(x, (n, p)), _hex_values(w), _hex_values(y, (m, p)),
+                      _hex_values(ranks, (m, p)), _hex_values(depths)))
     return cases

@@ -18,7 +18,7 @@ import cloudpickle  # noqa: E402  (a dependency of distributed)
 import quenoril  # noqa: E402
 import quenoril.distributed  # noqa: E402
 from quenoril import _loader  # noqa: E402
-from support import same_bits  # noqa: E402
+from support import sample, same_bits  # noqa: E402
 
 # The helpers below run on the workers, which cannot import this file: send them by value.
 cloudpickle.register_pickle_by_value(sys.modules[__name__])
@@ -33,24 +33,6 @@ def assert_bits_of_one_call(x, w=None, **options):
     """quenoril.distributed.spatial_ranks(x, w, **options) gives the bits of one wtdr_ call."""
     actual = quenoril.distributed.spatial_ranks(x, w, **options)
     assert_same_bits(quenoril.spatial_ranks(x, w), actual)
-
-
-def sample(seed, n, p, special=True):
-    """Ordinary values with coincident rows, and, if special, an infinite coordinate, signed
-    zeros and points whose squared distances overflow or underflow."""
-    rng = np.random.default_rng(seed)
-    x = np.round(rng.standard_normal((n, p)) * 64) / 64
-    if n > 3:
-        x[rng.integers(1, n, n // 4)] = x[0]
-    w = rng.integers(1, 16, n) / 4.0
-    w[rng.random(n) < 0.1] = 0.0
-    if special:
-        if p > 1:
-            x[n // 2, p - 1] = np.inf
-        x[n // 3, 0] = -0.0
-        x[n // 4, 0] = 1e200
-        x[n // 5, 0] = 1e-170
-    return x, w
 
 
 @pytest.fixture(scope="module")
@@ -106,6 +88,48 @@ def test_workers_give_the_bits_of_one_call(request, client_kind, n, p, rows_per_
             assert all(tasks.values()), f"one worker did every task: {tasks}"
 
 
+AT_SHAPES = [
+    # n, m, p, rows per task (None: the default cut)
+    (1, 5, 2, None), (17, 40, 3, 7), (200, 31, 1, 4), (300, 1000, 3, None), (90, 600, 4, 64),
+]
+
+
+@pytest.mark.parametrize("n, m, p, rows_per_task", AT_SHAPES)
+@pytest.mark.parametrize("client_kind", ["process_client", "thread_client"])
+def test_at_other_points_workers_give_the_bits_of_one_call(request, client_kind, n, m, p,
+                                                           rows_per_task):
+    client = request.getfixturevalue(client_kind)
+    x, w = sample(n * 37 + p, n, p)
+    y, _ = sample(m * 41 + p, m, p)
+    y[::5] = x[np.arange(0, m, 5) % n]  # some query points on sample points
+    options = dict(at=y, client=client, rows_per_task=rows_per_task)
+    before = client.run(executed)
+    assert_same_bits(quenoril.spatial_ranks(x, w, at=y),
+                     quenoril.distributed.spatial_ranks(x, w, **options))
+    after = client.run(executed)
+    if rows_per_task is not None:
+        assert sum(after[k] - before[k] for k in after) == -(-m // rows_per_task)
+    assert_same_bits(quenoril.spatial_depth(x, w, at=y),
+                     quenoril.distributed.spatial_depth(x, w, **options))
+
+
+def test_at_data_frames_carry_the_query_index(process_client):
+    pd = pytest.importorskip("pandas")
+    x, w = sample(15, 80, 3)
+    y, _ = sample(16, 50, 3)
+    frame = pd.DataFrame(x, columns=["a", "b", "c"])
+    at = pd.DataFrame(y[:, [2, 0, 1]], columns=["c", "a", "b"], index=pd.RangeIndex(500, 550))
+    ranks = quenoril.distributed.spatial_ranks(frame, w, at=at, client=process_client,
+                                               rows_per_task=9)
+    assert ranks.index.equals(at.index) and list(ranks.columns) == ["a", "b", "c"]
+    assert same_bits(quenoril.spatial_ranks(x, w, at=y), ranks.to_numpy())
+    depth = quenoril.distributed.spatial_depth(frame, w, at=at, client=process_client)
+    assert depth.index.equals(at.index)
+    assert same_bits(quenoril.spatial_depth(x, w, at=y), depth.to_numpy())
+    with pytest.raises(ValueError, match="it lacks x's column 'c'"):
+        quenoril.distributed.spatial_ranks(frame, w, at=at[["a", "b"]], client=process_client)
+
+
 def test_default_weights_and_any_memory_order(process_client):
     x, _ = sample(5, 300, 4)
     actual = quenoril.distributed.spatial_ranks(np.ascontiguousarray(x), client=process_client,
@@ -115,16 +139,20 @@ def test_default_weights_and_any_memory_order(process_client):
     assert_bits_of_one_call(integers, client=process_client, rows_per_task=3)
 
 
-@pytest.mark.parametrize("x, w", [
-    (np.zeros(3), None),
-    (np.zeros((3, 2)), np.ones(2)),
-    (np.array([["a", "b"]]), None),
+@pytest.mark.parametrize("x, w, at", [
+    (np.zeros(3), None, None),
+    (np.zeros((3, 2)), np.ones(2), None),
+    (np.array([["a", "b"]]), None, None),
+    (np.zeros((0, 2)), None, None),
+    (np.zeros((0, 2)), None, np.zeros((3, 2))),
+    (np.zeros((3, 2)), None, np.zeros((3, 3))),
+    (np.zeros((3, 2)), None, np.zeros(2)),
 ])
-def test_input_errors_are_the_ones_of_spatial_ranks(process_client, x, w):
+def test_input_errors_are_the_ones_of_spatial_ranks(process_client, x, w, at):
     with pytest.raises(ValueError) as expected:
-        quenoril.spatial_ranks(x, w)
+        quenoril.spatial_ranks(x, w, at=at)
     with pytest.raises(ValueError) as actual:
-        quenoril.distributed.spatial_ranks(x, w, client=process_client)
+        quenoril.distributed.spatial_ranks(x, w, at=at, client=process_client)
     assert str(actual.value) == str(expected.value)
 
 
@@ -154,13 +182,16 @@ def test_row_module_ships_inside_the_package():
     package_dir = os.path.dirname(quenoril.__file__)
     module = _loader.load_module("QuenorilRows")
     assert os.path.dirname(module._name) == package_dir
-    assert hasattr(module, "wtdr_rows_")
+    assert hasattr(module, "wtdr_rows_") and hasattr(module, "wtdr_at_")
 
 
-def test_empty_samples_need_no_tasks(process_client):
-    for shape in [(0, 3), (4, 0)]:
-        r = quenoril.distributed.spatial_ranks(np.zeros(shape), client=process_client)
+def test_empty_results_need_no_tasks(process_client):
+    before = process_client.run(executed)
+    for x, at, shape in [(np.zeros((4, 0)), None, (4, 0)), (np.zeros((4, 3)), np.zeros((0, 3)),
+                                                            (0, 3))]:
+        r = quenoril.distributed.spatial_ranks(x, at=at, client=process_client)
         assert r.shape == shape
+    assert process_client.run(executed) == before
 
 
 def install_fault(marker, fault):
@@ -168,18 +199,19 @@ def install_fault(marker, fault):
     ("raise") or kills its worker's process mid-task ("kill"); every other task runs."""
     import quenoril._rows as rows
 
-    original = rows.rank_rows
+    def faulty(original):
+        def task(*args):
+            try:
+                os.close(os.open(marker, os.O_CREAT | os.O_EXCL | os.O_WRONLY))
+            except FileExistsError:
+                return original(*args)
+            if fault == "kill":
+                os.kill(os.getpid(), signal.SIGKILL)
+            raise RuntimeError("injected fault")
+        return task
 
-    def faulty(*args):
-        try:
-            os.close(os.open(marker, os.O_CREAT | os.O_EXCL | os.O_WRONLY))
-        except FileExistsError:
-            return original(*args)
-        if fault == "kill":
-            os.kill(os.getpid(), signal.SIGKILL)
-        raise RuntimeError("injected fault")
-
-    rows.rank_rows = faulty
+    rows.rank_rows = faulty(rows.rank_rows)
+    rows.rank_at = faulty(rows.rank_at)
 
 
 @pytest.fixture
@@ -193,19 +225,23 @@ def inject_fault(fresh_client, tmp_path):
     return inject
 
 
+@pytest.mark.parametrize("query", [False, True], ids=["in sample", "at other points"])
 @pytest.mark.parametrize("fault, n, rows_per_task", [("raise", 900, 50), ("kill", 3000, 100)])
-def test_a_failed_task_is_rerun(fresh_client, inject_fault, fault, n, rows_per_task):
+def test_a_failed_task_is_rerun(fresh_client, inject_fault, fault, n, rows_per_task, query):
+    """A raise is retried; a killed worker takes its tasks with it, and, at other points, the
+    spans of query points it held, which the call sends again."""
     x, w = sample(7, n, 3)
+    y = sample(17, n, 3)[0] if query else None
     victim = sorted(fresh_client.nthreads())[0]
     pids = fresh_client.run(os.getpid)
     marker = inject_fault(fault, workers=[victim] if fault == "kill" else None)
-    actual = quenoril.distributed.spatial_ranks(x, w, client=fresh_client,
+    actual = quenoril.distributed.spatial_ranks(x, w, at=y, client=fresh_client,
                                                 rows_per_task=rows_per_task)
     assert os.path.exists(marker), "no task failed: the fault was not injected"
     if fault == "kill":
         with pytest.raises(ProcessLookupError):
             os.kill(pids[victim], 0)  # that process is gone
-    assert_same_bits(quenoril.spatial_ranks(x, w), actual)
+    assert_same_bits(quenoril.spatial_ranks(x, w, at=y), actual)
 
 
 def test_a_worker_that_dies_with_the_only_copy_of_the_sample(tmp_path):

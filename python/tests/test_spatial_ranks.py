@@ -40,7 +40,8 @@ def test_float32_points_are_converted_exactly():
 
 def test_default_weights_and_empty_samples():
     assert same_bits(quenoril.spatial_ranks(TWO_POINTS), [[-0.3, -0.4], [0.3, 0.4]])
-    assert quenoril.spatial_ranks(np.empty((0, 3))).shape == (0, 3)
+    with pytest.raises(ValueError, match=r"x has no points \(shape \(0, 3\)\)"):
+        quenoril.spatial_ranks(np.empty((0, 3)))
     assert quenoril.spatial_ranks(np.empty((2, 0)), [1.0, 2.0]).shape == (2, 0)
 
 
