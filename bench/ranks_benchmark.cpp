@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -138,6 +140,38 @@ void run_at(benchmark::State& state, quenoril_wtdr_at_fn at) {
     const double calls = static_cast<double>(state.iterations());
     state.counters["ns_per_call"] = elapsed.count() / calls;
     state.counters["ns_per_pair"] = elapsed.count() / (calls * static_cast<double>(n) * n);
+}
+
+// The sample's rows cut into 8 spans per thread, ranked through the row-range module's
+// wtdr_rows_ on `threads` threads of this program that take the next span as they finish: what
+// the cores of the machine give a host's threads (the Python package's workers= does the same
+// from Python), without any host language's costs. Real time per call.
+void run_on_threads(benchmark::State& state, quenoril_wtdr_rows_fn rows) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const auto p = static_cast<std::int32_t>(state.range(1));
+    const auto threads = static_cast<int>(state.range(2));
+    const Sample& s = sample(n, p);
+    const int spans = 8 * threads;
+    std::vector<std::vector<double>> parts(static_cast<std::size_t>(spans));
+    for (auto _ : state) {
+        std::atomic<int> next{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t) {
+            pool.emplace_back([&] {
+                for (int span; (span = next.fetch_add(1)) < spans;) {
+                    const auto begin = static_cast<std::int32_t>(std::int64_t{n} * span / spans);
+                    const auto end = static_cast<std::int32_t>(std::int64_t{n} * (span + 1) / spans);
+                    parts[span].resize(static_cast<std::size_t>(end - begin) * p);
+                    rows(s.x.data(), s.w.data(), &n, &p, &begin, &end, parts[span].data());
+                }
+            });
+        }
+        for (std::thread& thread : pool) thread.join();
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_pair"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * n * n,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 constexpr int large_coordinates[] = {1, 2, 3, 4, 8, 16, 32};
@@ -427,6 +461,16 @@ int main(int argc, char** argv) {
             run_at(state, door.at);
         })->Apply(large_shapes)->ArgNames({"n", "p"})->Unit(benchmark::kMicrosecond);
     }
+
+    // Spans of rows on threads, through wtdr_rows_.
+    static quenoril_wtdr_rows_fn rows = nullptr;
+    void* rows_symbol = resolve("rows_threads", QUENORIL_ROWS_MODULE_PATH, "wtdr_rows_");
+    if (rows_symbol == nullptr) return 1;
+    std::memcpy(&rows, &rows_symbol, sizeof rows);
+    benchmark::RegisterBenchmark("rows_threads", [](benchmark::State& state) {
+        run_on_threads(state, rows);
+    })->ArgNames({"n", "p", "threads"})->ArgsProduct({{20000}, {3}, {1, 2, 4, 8}})
+        ->UseRealTime()->Unit(benchmark::kMillisecond);
 
     for (const quenoril::detail::RankPath* path : quenoril::test::all_paths()) {
         if (!quenoril::test::supported(*path)) continue;
