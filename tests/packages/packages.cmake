@@ -141,6 +141,12 @@ if(QUENORIL_PYTHON)
         set_tests_properties(python_package_tests PROPERTIES
             FIXTURES_REQUIRED python_package_installed PROCESSORS 3
             ENVIRONMENT "QUENORIL_CASES=${_cases};QUENORIL_QUERY_CASES=${_query_cases};QUENORIL_VERSION=${PROJECT_VERSION};PYTHONDONTWRITEBYTECODE=1")
+        # The depth page's Python snippet, likewise.
+        quenoril_add_output_test(python_package_depth_example
+            COMMAND "${_venv_python}" "${_examples}/python/depth_example.py"
+            EXPECT "^4 True\n$" WORKING_DIRECTORY "${_packages_bin}")
+        set_tests_properties(python_package_depth_example PROPERTIES
+            FIXTURES_REQUIRED python_package_installed)
         # The README's Python snippet, with the installed package, from the build tree.
         quenoril_add_output_test(python_package_example
             COMMAND "${_venv_python}" "${_examples}/python/package_example.py"
