@@ -200,6 +200,11 @@ void midsize_shapes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"n", "p"})->Unit(benchmark::kMicrosecond);
 }
 
+void large_query_shapes(benchmark::internal::Benchmark* b) {
+    large_shapes(b);
+    b->ArgNames({"n", "p"})->Unit(benchmark::kMicrosecond);
+}
+
 void every_shape(benchmark::internal::Benchmark* b) {
     small_shapes(b);
     large_shapes(b);
@@ -210,14 +215,14 @@ void every_shape(benchmark::internal::Benchmark* b) {
 struct Door {
     const char* name;
     const char* path;
-    quenoril_wtdr_fn wtdr = nullptr;
+    quenoril_wtdr_fn routine = nullptr;
 };
 
 // A module that exports wtdr_at_ (the row-range module, or a rival), the same way.
 struct QueryDoor {
     const char* name;
     const char* path;
-    quenoril_wtdr_at_fn at = nullptr;
+    quenoril_wtdr_at_fn routine = nullptr;
 };
 
 void* resolve(const char* door, const char* path, const char* routine) {
@@ -232,13 +237,13 @@ void* resolve(const char* door, const char* path, const char* routine) {
 
 bool open_door(Door& door) {
     void* symbol = resolve(door.name, door.path, "wtdr_");
-    if (symbol != nullptr) std::memcpy(&door.wtdr, &symbol, sizeof door.wtdr);
+    if (symbol != nullptr) std::memcpy(&door.routine, &symbol, sizeof door.routine);
     return symbol != nullptr;
 }
 
 bool open_door(QueryDoor& door) {
     void* symbol = resolve(door.name, door.path, "wtdr_at_");
-    if (symbol != nullptr) std::memcpy(&door.at, &symbol, sizeof door.at);
+    if (symbol != nullptr) std::memcpy(&door.routine, &symbol, sizeof door.routine);
     return symbol != nullptr;
 }
 
@@ -247,8 +252,8 @@ bool same_results(const Door& module, const Door& rival) {
     for (const auto& [n, p] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{40, 2}, std::pair{33, 9}}) {
         const Sample& s = sample(n, p);
         std::vector<double> expected(s.x.size()), actual(s.x.size());
-        module.wtdr(s.x.data(), s.w.data(), &s.n, &s.p, expected.data());
-        rival.wtdr(s.x.data(), s.w.data(), &s.n, &s.p, actual.data());
+        module.routine(s.x.data(), s.w.data(), &s.n, &s.p, expected.data());
+        rival.routine(s.x.data(), s.w.data(), &s.n, &s.p, actual.data());
         if (std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(double)) != 0) {
             std::fprintf(stderr, "%s gives other results than the module at n = %d, p = %d\n",
                          rival.name, n, p);
@@ -265,13 +270,32 @@ bool same_results(const QueryDoor& module, const QueryDoor& rival) {
         const Sample& y = sample(n + 1, p);
         const std::int32_t m = n + 1;
         std::vector<double> expected(y.x.size()), actual(y.x.size());
-        module.at(s.x.data(), s.w.data(), &s.n, &s.p, y.x.data(), &m, expected.data());
-        rival.at(s.x.data(), s.w.data(), &s.n, &s.p, y.x.data(), &m, actual.data());
+        module.routine(s.x.data(), s.w.data(), &s.n, &s.p, y.x.data(), &m, expected.data());
+        rival.routine(s.x.data(), s.w.data(), &s.n, &s.p, y.x.data(), &m, actual.data());
         if (std::memcmp(expected.data(), actual.data(), expected.size() * sizeof(double)) != 0) {
             std::fprintf(stderr, "%s gives other results than the module at n = %d, p = %d\n",
                          rival.name, n, p);
             return false;
         }
+    }
+    return true;
+}
+
+// Loads every door (the module first, then its rivals), checks that each rival does the
+// module's work, and registers each: time(state, routine) over the shapes.
+template <class AnyDoor, std::size_t N, class Time>
+bool register_doors(AnyDoor (&doors)[N], Time time,
+                    void (*shapes)(benchmark::internal::Benchmark*)) {
+    for (AnyDoor& door : doors) {
+        if (!open_door(door)) return false;
+    }
+    for (const AnyDoor& rival : doors) {
+        if (&rival != &doors[0] && !same_results(doors[0], rival)) return false;
+    }
+    for (const AnyDoor& door : doors) {
+        benchmark::RegisterBenchmark(door.name, [&door, time](benchmark::State& state) {
+            time(state, door.routine);
+        })->Apply(shapes);
     }
     return true;
 }
@@ -431,17 +455,8 @@ int main(int argc, char** argv) {
         {"plain_O2", QUENORIL_PLAIN_O2_PATH},
         {"plain_O3", QUENORIL_PLAIN_O3_PATH},
     };
-    for (Door& door : doors) {
-        if (!open_door(door)) return 1;
-    }
-    for (const Door& rival : doors) {
-        if (&rival != &doors[0] && !same_results(doors[0], rival)) return 1;
-    }
-    for (const Door& door : doors) {
-        benchmark::RegisterBenchmark(door.name, [&door](benchmark::State& state) {
-            run(state, door.wtdr);
-        })->Apply(every_shape);
-    }
+    const auto run_door = [](benchmark::State& state, quenoril_wtdr_fn wtdr) { run(state, wtdr); };
+    if (!register_doors(doors, run_door, every_shape)) return 1;
 
     // The rank function at n other points, through the row-range module's wtdr_at_ and the
     // plain loop's query form, large shapes.
@@ -450,17 +465,7 @@ int main(int argc, char** argv) {
         {"plain_O2_at", QUENORIL_PLAIN_O2_PATH},
         {"plain_O3_at", QUENORIL_PLAIN_O3_PATH},
     };
-    for (QueryDoor& door : query_doors) {
-        if (!open_door(door)) return 1;
-    }
-    for (const QueryDoor& rival : query_doors) {
-        if (&rival != &query_doors[0] && !same_results(query_doors[0], rival)) return 1;
-    }
-    for (const QueryDoor& door : query_doors) {
-        benchmark::RegisterBenchmark(door.name, [&door](benchmark::State& state) {
-            run_at(state, door.at);
-        })->Apply(large_shapes)->ArgNames({"n", "p"})->Unit(benchmark::kMicrosecond);
-    }
+    if (!register_doors(query_doors, run_at, large_query_shapes)) return 1;
 
     // Spans of rows on threads, through wtdr_rows_.
     static quenoril_wtdr_rows_fn rows = nullptr;
@@ -486,7 +491,7 @@ int main(int argc, char** argv) {
     // once) and the plain loop at -O2, in turns of a few microseconds each, so that the three
     // meet the same state of the machine.
     benchmark::RegisterBenchmark("midsize", [](benchmark::State& state) {
-        run_in_turns(state, doors[0].wtdr, doors[1].wtdr);
+        run_in_turns(state, doors[0].routine, doors[1].routine);
     })->Apply(midsize_shapes);
 
     // What a call that asks the CPU for its features pays for the asking (on a virtual

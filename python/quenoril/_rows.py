@@ -13,33 +13,25 @@ _weights = np.ctypeslib.ndpointer(dtype=np.float64, ndim=1, flags="C_CONTIGUOUS"
 _count = ctypes.POINTER(ctypes.c_int32)
 _result = np.ctypeslib.ndpointer(dtype=np.float64, ndim=2, flags=("F_CONTIGUOUS", "WRITEABLE"))
 
-_wtdr_rows = None
-_wtdr_at = None
+# The routines by name with their argument types, each loaded at a process's first use.
+_ARGUMENTS = {
+    "wtdr_rows_": [_points, _weights, _count, _count, _count, _count, _result],
+    "wtdr_at_": [_points, _weights, _count, _count, _points, _count, _result],
+}
+_loaded = {}
 
 
-def _routine():
-    """wtdr_rows_, loaded at a process's first span, its argument types declared."""
-    global _wtdr_rows
-    if _wtdr_rows is None:
-        _wtdr_rows = load_routine("QuenorilRows", "wtdr_rows_",
-                                  [_points, _weights, _count, _count, _count, _count, _result])
-    return _wtdr_rows
-
-
-def _at_routine():
-    """wtdr_at_, loaded at a process's first call with other points, its argument types
-    declared."""
-    global _wtdr_at
-    if _wtdr_at is None:
-        _wtdr_at = load_routine("QuenorilRows", "wtdr_at_",
-                                [_points, _weights, _count, _count, _points, _count, _result])
-    return _wtdr_at
+def _routine(name):
+    """One routine of the module, loaded with its argument types declared."""
+    if name not in _loaded:
+        _loaded[name] = load_routine("QuenorilRows", name, _ARGUMENTS[name])
+    return _loaded[name]
 
 
 def load():
     """Both routines, loaded now: a missing module is then found before any span starts."""
-    _routine()
-    _at_routine()
+    for name in _ARGUMENTS:
+        _routine(name)
 
 
 def rank_rows(points, weights, begin, end):
@@ -49,7 +41,7 @@ def rank_rows(points, weights, begin, end):
     n, p = points.shape
     ranks = np.empty((end - begin, p), dtype=np.float64, order="F")
     counts = [ctypes.c_int32(v) for v in (n, p, begin, end)]
-    _routine()(points, weights, *(ctypes.byref(c) for c in counts), ranks)
+    _routine("wtdr_rows_")(points, weights, *(ctypes.byref(c) for c in counts), ranks)
     return ranks
 
 
@@ -62,8 +54,8 @@ def rank_at(points, weights, queries):
     m = queries.shape[0]
     ranks = np.empty((m, p), dtype=np.float64, order="F")
     counts = [ctypes.c_int32(v) for v in (n, p, m)]
-    _at_routine()(points, weights, ctypes.byref(counts[0]), ctypes.byref(counts[1]), queries,
-                  ctypes.byref(counts[2]), ranks)
+    n32, p32, m32 = (ctypes.byref(c) for c in counts)
+    _routine("wtdr_at_")(points, weights, n32, p32, queries, m32, ranks)
     return ranks
 
 

@@ -16,36 +16,38 @@ double_to_hex <- function(v) {
 # everything else, the sign of zero too, bit for bit. Keeps the dimensions and names of m.
 bits <- function(m) ifelse(is.na(m), "NaN", double_to_hex(m))
 
-# The cases of the table as lists of name, n, p, x (n-by-p), w and the expected ranks: after
-# comment lines, a line with the count, then one line per case of tab-separated name, n, p
-# and the bits of x (column-major), w and the ranks.
-read_cases <- function(path) {
+# The cases of a file of cases: after comment lines, a line with the count, then one line per
+# case of tab-separated fields; case(f, values) makes one case of the fields f, values(field)
+# reading a field of bits as doubles.
+read_case_file <- function(path, case) {
     lines <- readLines(path)
     lines <- lines[!startsWith(lines, "#")]
     declared <- as.integer(strsplit(lines[[1]], "\t", fixed = TRUE)[[1]][[2]])
     values <- function(field) hex_to_double(strsplit(field, " ", fixed = TRUE)[[1]])
-    cases <- lapply(strsplit(lines[-1], "\t", fixed = TRUE), function(f) {
-        n <- as.integer(f[[2]])
-        p <- as.integer(f[[3]])
-        list(name = f[[1]], n = n, p = p, x = matrix(values(f[[4]]), n, p),
-             w = values(f[[5]]), expected = matrix(values(f[[6]]), n, p))
-    })
+    cases <- lapply(strsplit(lines[-1], "\t", fixed = TRUE), case, values)
     if (length(cases) == 0 || length(cases) != declared) {
         stop("read ", length(cases), " cases from ", path, ", expected ", declared)
     }
     cases
 }
 
+# The cases of the table as lists of name, n, p, x (n-by-p), w and the expected ranks: one
+# line per case of name, n, p and the bits of x (column-major), w and the ranks.
+read_cases <- function(path) {
+    read_case_file(path, function(f, values) {
+        n <- as.integer(f[[2]])
+        p <- as.integer(f[[3]])
+        list(name = f[[1]], n = n, p = p, x = matrix(values(f[[4]]), n, p),
+             w = values(f[[5]]), expected = matrix(values(f[[6]]), n, p))
+    })
+}
+
 # The query cases (a sample, points to rank against it and what the library gives there) as
 # lists of name, n, p, m, x (n-by-p), w, y (m-by-p), the expected ranks at y (m-by-p) and the
-# expected depths (m): after comment lines, a line with the count, then one line per case of
-# tab-separated name, n, p, m and the bits of x, w, y (column-major), the ranks and the depths.
+# expected depths (m): one line per case of name, n, p, m and the bits of x, w, y
+# (column-major), the ranks and the depths.
 read_query_cases <- function(path) {
-    lines <- readLines(path)
-    lines <- lines[!startsWith(lines, "#")]
-    declared <- as.integer(strsplit(lines[[1]], "\t", fixed = TRUE)[[1]][[2]])
-    values <- function(field) hex_to_double(strsplit(field, " ", fixed = TRUE)[[1]])
-    cases <- lapply(strsplit(lines[-1], "\t", fixed = TRUE), function(f) {
+    read_case_file(path, function(f, values) {
         n <- as.integer(f[[2]])
         p <- as.integer(f[[3]])
         m <- as.integer(f[[4]])
@@ -53,8 +55,4 @@ read_query_cases <- function(path) {
              w = values(f[[6]]), y = matrix(values(f[[7]]), m, p),
              ranks = matrix(values(f[[8]]), m, p), depths = values(f[[9]]))
     })
-    if (length(cases) == 0 || length(cases) != declared) {
-        stop("read ", length(cases), " cases from ", path, ", expected ", declared)
-    }
-    cases
 }
