@@ -126,20 +126,10 @@ void run_in_turns(benchmark::State& state, quenoril_wtdr_fn module, quenoril_wtd
 void run_at(benchmark::State& state, quenoril_wtdr_at_fn at) {
     const auto n = static_cast<std::int32_t>(state.range(0));
     const auto p = static_cast<std::int32_t>(state.range(1));
-    const Sample& s = sample(n, p);
     const Sample& queries = sample(n + 1, p);  // drawn apart: other points, the same spread
-    const std::vector<double> y(queries.x.begin(), queries.x.begin() + s.x.size());
-    std::vector<double> r(s.x.size());
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        at(s.x.data(), s.w.data(), &n, &p, y.data(), &n, r.data());
-        benchmark::DoNotOptimize(r.data());
-        benchmark::ClobberMemory();
-    }
-    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    const double calls = static_cast<double>(state.iterations());
-    state.counters["ns_per_call"] = elapsed.count() / calls;
-    state.counters["ns_per_pair"] = elapsed.count() / (calls * static_cast<double>(n) * n);
+    const std::vector<double> y(queries.x.begin(), queries.x.begin() + std::size_t{1} * n * p);
+    run(state, [&](const double* x, const double* w, const std::int32_t* n_,
+                   const std::int32_t* p_, double* r) { at(x, w, n_, p_, y.data(), n_, r); });
 }
 
 // The sample's rows cut into 8 spans per thread, ranked through the row-range module's
