@@ -134,6 +134,13 @@ endif()
 add_library(quenoril_no_cxx_runtime INTERFACE)
 target_compile_options(quenoril_no_cxx_runtime INTERFACE
     "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>")
+# Clang's undefined-behaviour sanitizer checks each indirect call against the C++ type
+# information of the callee's function type, which would bring the C++ runtime into a
+# sanitized module; the module's indirect calls are the path table's, all of one type.
+if("undefined" IN_LIST QUENORIL_SANITIZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(quenoril_no_cxx_runtime INTERFACE
+        "$<$<COMPILE_LANGUAGE:CXX>:-fno-sanitize=function>")
+endif()
 
 # quenoril_code_alignment, for the kernel: its pair loops run a few dozen instructions per
 # iteration, and how they fall across the CPU's 32- and 64-byte fetch blocks depends on where
