@@ -13,21 +13,21 @@
  * processes or on several machines, and put together. The span is counted from 0 and
  * half-open. Unless 0 <= row_begin < row_end <= n and p >= 1 the call does nothing.
  *
- * wtdr_at_ evaluates the sample's rank function at m points y_0 .. y_(m-1) (an m-by-p
- * column-major matrix, leading dimension m): for each y_j in order, against every sample point
- * k = 0 .. n-1 in order, the sequence of quenoril.h with x_j replaced by y_j,
+ * wtdr_at_ evaluates the sample's rank function at m points y_0 .. y_(m-1) (an m-by-p column-major
+ * matrix, leading dimension m): for each y_j in order, against every sample point k = 0 .. n-1 in
+ * order, the sequence of quenoril.h with x_j replaced by y_j,
  *
  *     S   = ((+0 + w_0) + w_1) + ... + w_(n-1)
  *     d_c = y_j,c - x_k,c,  q, len, t_c and a_c as there,  r_j,c = a_c
  *
  * so that a y_j equal to a sample point takes that pair's d_c / S (zero differences), as the
- * point's own pair does in wtdr_, and y = x (with m = n) gives wtdr_'s results. The spatial
- * depth of y_j is 1 - |r_j|, with |r_j| = sqrt(((+0 + r_j,0^2) + r_j,1^2) + ...) (each
- * product, sum, the root and the difference rounded): with every weight positive |r_j| is at
- * most 1 up to the rounding of its terms, so the depth lies in [0, 1] up to a few units in the
- * last place; with weights of mixed sign the length can pass 1 and the depth be negative. With n <= 0 or m <= 0 the call does nothing;
- * with n >= 1, m >= 1 and p <= 0 it forms S (raising that sum's flags, as wtdr_ does) and reads
- * nothing else and writes nothing.
+ * point's own pair does in wtdr_, and y = x (with m = n) gives wtdr_'s results. The spatial depth
+ * of y_j is 1 - |r_j|, with |r_j| = sqrt(((+0 + r_j,0^2) + r_j,1^2) + ...) (each product, sum, the
+ * root and the difference rounded): with every weight positive |r_j| is at most 1 up to the
+ * rounding of its terms, so the depth lies in [0, 1] up to a few units in the last place; with
+ * weights of mixed sign the length can pass 1 and the depth be negative. With n <= 0 or m <= 0 the
+ * call does nothing; with n >= 1, m >= 1 and p <= 0 it forms S (raising that sum's flags, as wtdr_
+ * does) and reads nothing else and writes nothing.
  *
  * Every argument is an address (the by-reference convention of Fortran and of R's .Fortran
  * and .C interfaces). The routines take no lock and keep no state; calls on several threads

@@ -47,14 +47,11 @@ struct TotalDivisor {
 
 enum class FmaLoop { hardware, checked, guarded, pipelined };
 
-// Are the points ranked the sample's own, so that what holds for x holds for them?
-inline bool ranks_own_points(const detail::RankProblem& pr) {
-    return pr.y == pr.x && pr.ldy == pr.n;
-}
-
-// Does test(values, count) hold for every column of the rows of y that the call ranks?
+// Does test(values, count) hold for the points ranked, column by column? For the sample's own
+// points it holds already when it holds for x, which the callers test first.
 template <class ColumnTest>
-bool every_ranked_column(const detail::RankProblem& pr, ColumnTest test) {
+bool ranked_points_pass(const detail::RankProblem& pr, ColumnTest test) {
+    if (pr.y == pr.x && pr.ldy == pr.n) return true;
     bool all = true;
     for (std::size_t c = 0; c < pr.p; ++c) {
         all &= test(pr.y + c * pr.ldy + pr.row_begin, pr.row_end - pr.row_begin);
@@ -91,7 +88,7 @@ bool every_pair_in_window(const detail::RankProblem& pr) {
     constexpr unsigned long long w_high = 0x4C70000000000000ULL;  // 2^200
     static_assert(window_low == 0x1p-200 && window_high == 0x1p200);
     bool inside = coordinates_in_pair_window(pr.x, pr.n * pr.p) &&
-                  (ranks_own_points(pr) || every_ranked_column(pr, coordinates_in_pair_window));
+                  ranked_points_pass(pr, coordinates_in_pair_window);
     for (std::size_t k = 0; k < pr.n; ++k) {
         unsigned long long bits;
         __builtin_memcpy(&bits, pr.w + k, sizeof bits);
@@ -137,7 +134,7 @@ FmaLoop fma_loop(const detail::RankProblem& pr, TotalDivisor& divisor) {
     divisor.reciprocal = 1.0 / magnitude;
     divisor.sign = __builtin_signbit(pr.total) ? -1.0 : 1.0;
     if (has_tiny_coordinates(pr.x, pr.n * pr.p) ||
-        (!ranks_own_points(pr) && !every_ranked_column(pr, has_no_tiny_coordinates))) {
+        !ranked_points_pass(pr, has_no_tiny_coordinates)) {
         return FmaLoop::guarded;
     }
     return every_pair_in_window<Isa>(pr) ? FmaLoop::pipelined : FmaLoop::checked;
@@ -446,7 +443,8 @@ struct PipelinedKernel {
             V acc[P * B];
             Pipeline<Isa, B>::rank_wide(pr, divisor, P, rows, acc);
         } else {
-            Pipeline<Isa, B>::rank_wide(pr, divisor, pr.p, rows, reinterpret_cast<V*>(pr.workspace));
+            V* const acc = reinterpret_cast<V*>(pr.workspace);
+            Pipeline<Isa, B>::rank_wide(pr, divisor, pr.p, rows, acc);
         }
     }
 };

@@ -13,14 +13,14 @@
 // and x_j < x_k), an and of the second with -c_k, a select of +c_k by the first, and an add,
 // the same bits in the same order.
 //
-// The window: the squares of all non-zero differences are normal and finite when every
-// non-zero |x| lies in [2^-459, 2^511), of the sample and of the points ranked (the query
-// points, where they are not the sample's own, play x_j). From above, |x_j - x_k| <=
-// |x_j| + |x_k| and rounding is monotone, so a difference is at most 2 * 0x1.fffffffffffffp510 = 0x1.fffffffffffffp511,
-// whose square is finite. From below, every value of at least 2^-459 is a whole multiple of
-// its spacing 2^-511, so a non-zero difference of two of them (or of one and a zero) is at
-// least 2^-511, whose square 2^-1022 is the smallest normal number. Both bounds are tight:
-// 2^511 - (-2^511) squares to infinity, and 2^-460 and the next double differ by 2^-512.
+// The window: the squares of all non-zero differences are normal and finite when every non-zero |x|
+// lies in [2^-459, 2^511), of the sample and of the points ranked (the query points, where they are
+// not the sample's own, play x_j). From above, |x_j - x_k| <= |x_j| + |x_k| and rounding is
+// monotone, so a difference is at most 2 * 0x1.fffffffffffffp510 = 0x1.fffffffffffffp511, whose
+// square is finite. From below, every value of at least 2^-459 is a whole multiple of its spacing
+// 2^-511, so a non-zero difference of two of them (or of one and a zero) is at least 2^-511, whose
+// square 2^-1022 is the smallest normal number. Both bounds are tight: 2^511 - (-2^511) squares to
+// infinity, and 2^-460 and the next double differ by 2^-512.
 //
 // Flags: the plain loop divides +-w_k by S for every k that differs from some row it ranks, so
 // with at least two distinct values among the rows ranked (every x_k differs from one of them)
