@@ -10,8 +10,8 @@ endif()
 # ---- Wine -------------------------------------------------------------------------------
 # A prefix of its own inside the build tree, headless, with no prompt to install Mono or
 # Gecko. Wine's first start on a new prefix races when several programs start it at once, so
-# a setup fixture creates it before any test runs a Windows program; the cleanup stops only
-# this prefix's wineserver.
+# a setup fixture creates it, and starts the server that every test's programs share, before
+# any test runs a Windows program; the cleanup stops only this prefix's wineserver.
 set(QUENORIL_WINE_PREFIX "${CMAKE_CURRENT_BINARY_DIR}/wine-prefix")
 set(_wine_environment
     "WINEPREFIX=set:${QUENORIL_WINE_PREFIX}"

@@ -54,8 +54,8 @@ function(quenoril_run_and_compare)
         message(FATAL_ERROR "EXIT must be 0 or nonzero, not '${arg_EXIT}'")
     endif()
     if(NOT "${out}${err}" MATCHES "${arg_EXPECT}")
-        message(FATAL_ERROR "${arg_PROGRAM}: the output does not match '${arg_EXPECT}':\n"
-                            "${out}${err}")
+        message(FATAL_ERROR "${arg_PROGRAM}: exit status ${status}; the output does not match "
+                            "'${arg_EXPECT}':\n${out}${err}")
     endif()
     if(arg_EXIT STREQUAL "nonzero")
         string(STRIP "${err}" err)
