@@ -31,9 +31,20 @@ rank_shape_of <- function(points, weights, cores = 1, what = "rank_shape") {
 }
 
 # Tyler's shape about center: the same fixed point with the signs of V^(-1/2) (x_i - center).
-sign_shape_of <- function(points, weights, center) {
-    shape_fixed_point(points, weights, "sign_shape", function(root) {
-        signs_of(standardised(points, root), root_times(center, root))
+sign_shape_of <- function(points, weights, center, what = "sign_shape") {
+    d <- sweep(points, 2, center)
+    origin <- double(ncol(points))
+    shape_fixed_point(d, weights, what, function(root) signs_of(standardised(d, root), origin))
+}
+
+# The signed-rank shape about center: the same with the signed ranks (about the origin) of
+# V^(-1/2) (x_i - center).
+signed_rank_shape_of <- function(points, weights, center, cores = 1,
+                                 what = "signed_rank_shape") {
+    d <- sweep(points, 2, center)
+    origin <- double(ncol(points))
+    shape_fixed_point(d, weights, what, function(root) {
+        signed_ranks_of(standardised(d, root), weights, origin, cores)
     })
 }
 
@@ -110,9 +121,6 @@ standardised <- function(points, root) {
     }
     z
 }
-
-# One point times root, as standardised forms it.
-root_times <- function(point, root) standardised(matrix(point, 1), root)[1, ]
 
 # The shape argument of spatial_ranks and spatial_depth: NULL, "inner", or a p x p symmetric
 # positive definite matrix; the inverse root that standardises the points (NULL for none).

@@ -23,7 +23,7 @@ sign_shape(x, w = NULL, center = NULL, na.action = na.pass)
     total, or \code{NULL} (the default) for weight 1 on every point.}
   \item{center}{the centre of the signs: a numeric vector of \eqn{p}{p} coordinates
     (or one number for all of them), or \code{NULL} (the default) for the weighted
-    spatial median.}
+    spatial median (\code{\link{spatial_median}}).}
   \item{na.action}{what happens to points with missing values, as for
     \code{\link{spatial_ranks}}; points with missing values left in are refused.}
   \item{cores}{the number of processes that share each ranks call, or a cluster,
@@ -69,7 +69,8 @@ sign_shape(x, w = NULL, center = NULL, na.action = na.pass)
 }
 \seealso{
   \code{\link{spatial_ranks}} and \code{\link{spatial_depth}} with
-  \code{shape = "inner"}.
+  \code{shape = "inner"}; \code{\link{rank_covariance}}; the tests
+  \code{\link{spatial_sign_test}}, \code{\link{spatial_rank_test}}.
 }
 \examples{
 V <- rank_shape(iris[, 1:4])

@@ -119,7 +119,7 @@ refusals <- list(
     list(quote(rank_shape(flat)), "^rank_shape: the points' scores span fewer than 3 dimensions"),
     list(quote(spatial_ranks(flat, shape = "inner")),
          "^shape = \"inner\": the points' scores span fewer than 3 dimensions"),
-    list(quote(rank_shape(holey)), "^rank_shape: x or w has missing values"),
+    list(quote(rank_shape(holey)), "^rank_shape: x has missing values"),
     list(quote(rank_shape(x, -w)), "^rank_shape: the weights must not be negative$"),
     list(quote(rank_shape(x, 0 * w)), "^rank_shape: the weights total 0$"),
     list(quote(rank_shape(iris)), "^x: column 'Species' is not numeric$"),
