@@ -45,6 +45,12 @@ if(QUENORIL_RSCRIPT)
     else()
         set(_r_work "${_packages_bin}/r")
         set(_r_tests_environment "QUENORIL_CASES=${_cases};QUENORIL_QUERY_CASES=${_query_cases};QUENORIL_LIBRARY=${_module}")
+        # The statistics' cases, shared with the Python package's tests (written by
+        # python/tests/write_statistics_cases.py).
+        set(_statistics_cases "${PROJECT_SOURCE_DIR}/tests/data/statistics_cases.txt")
+        if(EXISTS "${_statistics_cases}")
+            list(APPEND _r_tests_environment "QUENORIL_STATISTICS_CASES=${_statistics_cases}")
+        endif()
 
         # The tarball, installed into a library of its own, the package's tests there, and
         # R CMD check of the tarball, which runs the tests too (with the same files to compare
@@ -89,7 +95,14 @@ if(QUENORIL_RSCRIPT)
                     "${_packages_bin}/spatial_depth.png"
             EXPECT "\n149 +5\\.100 +96 0\\.0270\n218 +4\\.800 +94 0\\.0523\n"
             WORKING_DIRECTORY "${_packages_bin}")
-        set_tests_properties(r_package_example r_package_depth_example PROPERTIES
+        # The statistics example of docs/statistics.md: the rank tests of the iris species and
+        # the setosa flowers' median and sign test.
+        quenoril_add_output_test(r_package_statistics_example
+            COMMAND "${QUENORIL_RSCRIPT}" "${_examples}/r/statistics_example.R"
+            EXPECT "Q2 = 164\\.58, df = 8, p-value < 2\\.2e-16\n.*Q2 = 178\\.96, df = 8.*Q2 = 80\\.834, df = 4, p-value = 0\\.001\n.*\n +5\\.015 +3\\.418 +1\\.468 +0\\.238 *\n.*Q2 = 5\\.0602, df = 4, p-value = 0\\.2812\n"
+            WORKING_DIRECTORY "${_packages_bin}")
+        set_tests_properties(r_package_example r_package_depth_example r_package_statistics_example
+            PROPERTIES
             FIXTURES_REQUIRED r_package_installed ENVIRONMENT "R_LIBS=${_r_work}/library")
     endif()
 endif()

@@ -56,3 +56,41 @@ read_query_cases <- function(path) {
              ranks = matrix(values(f[[8]]), m, p), depths = values(f[[9]]))
     })
 }
+
+# The cases of the statistics' case file as lists of name, function, x (n-by-p) and, where the
+# case gives them, w, center, groups, shape, df, the expected values (a matrix), and the
+# tolerance (0: the same bits). One field per line, "case <name>" to "end"; the values as bits.
+read_statistics_cases <- function(path) {
+    lines <- readLines(path)
+    lines <- lines[nzchar(lines) & !startsWith(lines, "#")]
+    cases <- list()
+    case <- NULL
+    for (line in strsplit(lines, " ", fixed = TRUE)) {
+        key <- line[[1]]
+        rest <- line[-1]
+        if (key == "case") {
+            case <- list(name = paste(rest, collapse = " "))
+        } else if (key == "end") {
+            cases[[length(cases) + 1]] <- case
+            case <- NULL
+        } else if (is.null(case)) {
+            stop("a line outside a case in ", path, ": ", paste(line, collapse = " "))
+        } else {
+            case[[key]] <- switch(key,
+                function_name = , "function" = rest[[1]],
+                x = , expect = {
+                    dims <- as.integer(rest[1:2])
+                    values <- hex_to_double(rest[-(1:2)])
+                    if (length(values) != prod(dims)) stop(case$name, ": ", key, " is short")
+                    matrix(values, dims[[1]], dims[[2]])
+                },
+                w = , center = hex_to_double(rest),
+                groups = as.integer(rest),
+                shape = , tolerance = , df = rest[[1]],
+                stop(case$name, ": unknown field ", key))
+        }
+    }
+    if (!is.null(case)) stop(path, " ends inside the case ", case$name)
+    if (length(cases) == 0) stop("no cases in ", path)
+    cases
+}
