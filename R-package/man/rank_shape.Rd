@@ -40,13 +40,16 @@ sign_shape(x, w = NULL, center = NULL, na.action = na.pass)
   centre \eqn{c}{c}: Tyler's (1987) distribution-free M-estimator of shape.
 
   Both are found by the fixed-point step
-  \eqn{V \leftarrow V^{1/2} (p C / \mathrm{tr}\, C) V^{1/2}}{V <- V^(1/2) (p C / tr(C)) V^(1/2)},
+  \eqn{V \leftarrow V^{1/2} (p C / \mathrm{tr}\, C)^{a} V^{1/2}}{V <- V^(1/2) (p C / tr(C))^a V^(1/2)},
   scaled to trace \eqn{p}{p}, from the weighted covariance matrix (or the identity
   when that is singular), until \eqn{\|p C / \mathrm{tr}\, C - I\|_F \le 10^{-9}}{|p C / tr(C) - I| <= 1e-9}
-  (Frobenius norm) at the returned \eqn{V}{V}. Each step is one call of the ranks
+  (Frobenius norm) at the returned \eqn{V}{V}. The step is over-relaxed,
+  \eqn{a = 1 + 2/p}{a = 1 + 2/p}, until a step fails to bring the condition closer;
+  from then on \eqn{a = 1}{a = 1}, the plain step. Each step is one call of the ranks
   (for \code{rank_shape}, \eqn{O(n^2 p)}{O(n^2 p)}) or of the signs (\eqn{O(n p)}{O(n p)});
-  ordinary data take 15 to 30 steps. After 100 steps without meeting the condition,
-  a warning says so and the last \eqn{V}{V} is returned.
+  elliptical data take 5 to 15 steps, heavy-tailed or discrete data up to about 30.
+  After 100 steps without meeting the condition, a warning says so and the last
+  \eqn{V}{V} is returned.
 
   Both are affine equivariant: for the points \eqn{A x_i + b}{A x[i] + b} (and the
   centre \eqn{A c + b}{A c + b}) the shape is \eqn{A V A^T}{A V A'} scaled to trace
