@@ -305,6 +305,10 @@ for (refusal in refusals) {
     expect_false(grepl("\n", message), info = deparse(refusal[[1]]))
     expect_identical(result, "unset", info = deparse(refusal[[1]]))
 }
-# na.omit makes the incomplete points no bar.
+# na.omit makes the incomplete points (a missing coordinate, or a missing group) no bar.
 expect_equal(spatial_sign_test(holey, centre, na.action = na.omit)$statistic,
              spatial_sign_test(small, centre)$statistic)
+no_group <- replace(g, 3, NA)
+x_holey <- replace(x, cbind(7, 2), NA)
+expect_equal(spatial_rank_test(x_holey, no_group, na.action = na.omit)$statistic,
+             spatial_rank_test(x[-c(3, 7), ], g[-c(3, 7)])$statistic)
