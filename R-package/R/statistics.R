@@ -177,7 +177,6 @@ check_weights <- function(weights, what) {
 spatial_sign_test <- function(x, mu = 0, shape = NULL, permutations = 0, na.action = na.pass) {
     one_sample_test(x, mu, shape, permutations, na.action, data_name(substitute(x)), list(
         name = "spatial_sign_test", method = "spatial sign test", what = "signs",
-        shape = "Tyler's shape about mu",
         scores = function(z) signs_of(z, double(ncol(z))),
         inner = function(points, mu, what) sign_shape_of(points, rep(1, nrow(points)), mu, what)))
 }
@@ -198,6 +197,7 @@ spatial_rank_test <- function(x, ...) UseMethod("spatial_rank_test")
 
 spatial_rank_test.default <- function(x, g, shape = NULL, permutations = 0,
                                       na.action = na.pass, cores = 1, ...) {
+    check_unused(list(...))
     data.name <- paste(data_name(substitute(x)), "by", data_name(substitute(g)))
     rank_test(x, g, shape, permutations, na.action, cores, data.name)
 }
@@ -384,6 +384,16 @@ test_result <- function(statistic, df, p.value, method, data.name, shape, K, nul
     if (is.null(null.value)) result$alternative <- NULL
     if (!is.null(shape)) result$shape <- shape
     structure(result, class = "htest")
+}
+
+# Arguments the default method has no use for (a misspelt one would otherwise pass unseen).
+check_unused <- function(extra) {
+    if (length(extra) == 0) return(invisible())
+    labels <- names(extra)
+    if (is.null(labels)) labels <- character(length(extra))
+    labels[!nzchar(labels)] <- "(unnamed)"
+    stop("spatial_rank_test: unused argument", if (length(extra) > 1) "s", " ",
+         paste(labels, collapse = ", "), call. = FALSE)
 }
 
 permutation_count <- function(permutations) {

@@ -291,6 +291,8 @@ refusals <- list(
          "^the samples have different numbers of coordinates: 3, 2$"),
     list(quote(spatial_rank_test(rbind(collinear, collinear), rep(1:2, each = 10))),
          "^spatial_rank_test: B, the mean outer product of the ranks, is singular"),
+    list(quote(spatial_rank_test(x, g, permutatons = 99)),
+         "^spatial_rank_test: unused argument permutatons$"),
     list(quote(spatial_median(small, -weights)), "^spatial_median: the weights must not be negative$"),
     list(quote(spatial_median(small, 0 * weights)), "^spatial_median: the weights total 0$"),
     list(quote(spatial_median(holey)), "^spatial_median: x has missing values"),
