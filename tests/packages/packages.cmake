@@ -44,13 +44,9 @@ if(QUENORIL_RSCRIPT)
         quenoril_host_missing("the R package tinytest (Debian: r-cran-tinytest)" "r_package_* tests")
     else()
         set(_r_work "${_packages_bin}/r")
-        set(_r_tests_environment "QUENORIL_CASES=${_cases};QUENORIL_QUERY_CASES=${_query_cases};QUENORIL_LIBRARY=${_module}")
-        # The statistics' cases, shared with the Python package's tests (written by
+        # The statistics' cases are shared with the Python package's tests (written by
         # python/tests/write_statistics_cases.py).
-        set(_statistics_cases "${PROJECT_SOURCE_DIR}/tests/data/statistics_cases.txt")
-        if(EXISTS "${_statistics_cases}")
-            list(APPEND _r_tests_environment "QUENORIL_STATISTICS_CASES=${_statistics_cases}")
-        endif()
+        set(_r_tests_environment "QUENORIL_CASES=${_cases};QUENORIL_QUERY_CASES=${_query_cases};QUENORIL_LIBRARY=${_module};QUENORIL_STATISTICS_CASES=${PROJECT_SOURCE_DIR}/tests/data/statistics_cases.txt")
 
         # The tarball, installed into a library of its own, the package's tests there, and
         # R CMD check of the tarball, which runs the tests too (with the same files to compare

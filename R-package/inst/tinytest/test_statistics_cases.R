@@ -45,7 +45,8 @@ for (case in cases) {
     if (tolerance == 0) {
         expect_identical(bits(value), bits(case$expect), info = case$name)
     } else {
-        expect_true(all(abs(value - case$expect) <= tolerance * pmax(abs(case$expect), 1)),
+        # Relative to the largest expected magnitude of the case, as the file defines it.
+        expect_true(all(abs(value - case$expect) <= tolerance * max(abs(case$expect))),
                     info = sprintf("%s: largest difference %.3g", case$name,
                                    max(abs(value - case$expect))))
     }
