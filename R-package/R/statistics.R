@@ -308,7 +308,7 @@ rank_test <- function(x, g, shape, permutations, na.action, cores, data.name) {
     p.value <- if (K == 0) {
         pchisq(statistic, df, lower.tail = FALSE)
     } else {
-        relabelling_p_value(whitened, codes, counts, statistic, K)
+        relabelling_p_value(whitened, counts, statistic, K)
     }
     method <- test_method(sprintf("spatial rank test of %d groups", length(counts)), shape, K,
                           "relabellings")
@@ -351,14 +351,24 @@ sign_change_p_value <- function(whitened, statistic, K) {
     (1 + at_least) / (1 + K)
 }
 
-# The same over K random relabellings of the pooled ranks: each a random permutation of the
-# group labels.
-relabelling_p_value <- function(whitened, codes, counts, statistic, K) {
+# The same over K random relabellings of the pooled ranks: each draws, without replacement,
+# the points of every group but the last (whose sum is then the total less theirs), so that a
+# relabelling costs N - n_c random numbers.
+relabelling_p_value <- function(whitened, counts, statistic, K) {
+    groups <- length(counts)
+    total <- colSums(whitened)
+    ends <- cumsum(counts[-groups])
+    starts <- ends - counts[-groups] + 1
+    drawn <- nrow(whitened) - counts[[groups]]
+    sums <- matrix(0, groups, ncol(whitened))
     at_least <- 0
     for (k in seq_len(K)) {
-        relabelled <- codes[sample.int(length(codes))]
-        if (group_statistic(whitened, relabelled, counts) >=
-            statistic * (1 - 64 * .Machine$double.eps)) {
+        chosen <- sample.int(nrow(whitened), drawn)
+        for (g in seq_len(groups - 1)) {
+            sums[g, ] <- colSums(whitened[chosen[starts[[g]]:ends[[g]]], , drop = FALSE])
+        }
+        sums[groups, ] <- total - colSums(sums[-groups, , drop = FALSE])
+        if (sum(rowSums(sums^2) / counts) >= statistic * (1 - 64 * .Machine$double.eps)) {
             at_least <- at_least + 1
         }
     }

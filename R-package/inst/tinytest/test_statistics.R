@@ -257,7 +257,10 @@ big_groups <- factor(rep(1:2, each = 750))
 large <- list(
     sign = function(K) spatial_sign_test(big, permutations = K)$p.value,
     signed_rank = function(K) spatial_signed_rank_test(big[1:400, ], permutations = K)$p.value,
-    rank = function(K) spatial_rank_test(big, big_groups, permutations = K)$p.value)
+    rank = function(K) {
+        spatial_rank_test(big + cbind(0.1 * (big_groups == 2), 0), big_groups,
+                          permutations = K)$p.value
+    })
 for (name in names(large)) {
     chi_square <- large[[name]](0)
     by_permutation <- large[[name]](K)
