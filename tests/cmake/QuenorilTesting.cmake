@@ -127,6 +127,10 @@ endfunction()
 #   QUENORIL_TWO_POINTS_PYTHON      print(r.tolist()) in Python (the shortest repr)
 set(QUENORIL_TWO_POINTS_C
     "^-0\\.44999999999999996 -0\\.60000000000000009\n0\\.14999999999999999 0\\.20000000000000001\n$")
+# And what the consumer of the row-range module (examples/consumer/at.c) prints: the rank
+# function of the same sample at (0, 4), (0, 1)·1/4 + (-1, 0)·3/4 = (-0.75, 0.25) with every
+# operation exact, then the second point's row, as above.
+set(QUENORIL_TWO_POINTS_AT_C "^-0\\.75 0\\.25\n0\\.14999999999999999 0\\.20000000000000001\n$")
 set(QUENORIL_TWO_POINTS_SECOND_ROW "\n0\\.14999999999999999,0\\.20000000000000001\n$")
 set(QUENORIL_TWO_POINTS_R
     "\n\\[1,\\] -0\\.44999999999999996 -0\\.60000000000000009\n\\[2,\\]  0\\.14999999999999999  0\\.20000000000000001\n$")
