@@ -37,6 +37,28 @@ def cpu_model():
     return platform.processor() or platform.machine()
 
 
+def cpu_description():
+    """The model name, and what the model name of a virtual machine often leaves out: the
+    family and model numbers and whether the cores have AVX-512."""
+    family = model = None
+    avx512 = False
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as info:
+            for line in info:
+                key, _, value = line.partition(":")
+                key = key.strip()
+                if key == "cpu family" and family is None:
+                    family = value.strip()
+                elif key == "model" and model is None:
+                    model = value.strip()
+                elif key == "flags":
+                    avx512 = "avx512f" in value.split()
+    except OSError:
+        return cpu_model()
+    details = [f"family {family} model {model}" if family else None, "AVX-512" if avx512 else None]
+    return ", ".join([cpu_model()] + [d for d in details if d])
+
+
 def load_average():
     return list(os.getloadavg()) if hasattr(os, "getloadavg") else None
 
@@ -150,7 +172,7 @@ def main():
         "n": args.n, "p": args.p, "repeats": args.repeats, "pairs": pairs,
         "one_call_seconds": one, "one_call_seconds_all": one_call,
         "ns_per_pair": one / pairs * 1e9,
-        "cpu": cpu_model(), "cores": cores, "load_average_before": load_before,
+        "cpu": cpu_description(), "cores": cores, "load_average_before": load_before,
         "dask": distributed.__version__, "rows": rows,
     }
     write_outputs(report, args.out)

@@ -27,29 +27,7 @@ import os
 import numpy as np
 
 import quenoril
-from distributed_scaling import cpu_model, load_average, same_bits, timed
-
-
-def cpu_description():
-    """The model name, and what the model name of a virtual machine often leaves out: the
-    family and model numbers and whether the cores have AVX-512."""
-    family = model = None
-    avx512 = False
-    try:
-        with open("/proc/cpuinfo", encoding="utf-8") as info:
-            for line in info:
-                key, _, value = line.partition(":")
-                key = key.strip()
-                if key == "cpu family" and family is None:
-                    family = value.strip()
-                elif key == "model" and model is None:
-                    model = value.strip()
-                elif key == "flags":
-                    avx512 = "avx512f" in value.split()
-    except OSError:
-        return cpu_model()
-    details = [f"family {family} model {model}" if family else None, "AVX-512" if avx512 else None]
-    return ", ".join([cpu_model()] + [d for d in details if d])
+from distributed_scaling import cpu_description, load_average, same_bits, timed
 
 
 def turns(call, one_call, repeats, expected, what):
