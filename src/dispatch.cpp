@@ -42,9 +42,9 @@ bool overlaps(const void* a, std::size_t a_bytes, const void* b, std::size_t b_b
 //
 // avx512 comes first wherever it runs: where the 512-bit units run at full width its divider
 // and multiply-adds do twice the elements of the 256-bit ones per cycle; where a CPU splits
-// each 512-bit operation in two, or lowers its clock under them, it is expected to match
-// avx2_fma rather than lose to it. What was measured on which CPU, and what was not:
-// docs/speed.md.
+// each 512-bit operation in two it is expected to match avx2_fma, and where it lowers its
+// clock under them to lose part of the gain. What was measured on which CPU, and what was
+// not: docs/speed.md.
 const RankPath path_table[] = {
 #if defined(__x86_64__)
     {"avx512", has_avx512, avx512_ranks, vector_workspace},

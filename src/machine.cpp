@@ -42,9 +42,10 @@ namespace quenoril::detail {
 
 #if defined(QUENORIL_FEATURES_FROM_GLIBC)
 
-// Every wider feature is taken only with AVX, as from_leaves in cpuid_features.hpp takes it:
-// the loader makes AVX2, FMA and AVX512F active only under an active AVX, but a feature masked
-// with the glibc.cpu.hwcaps tunable (-AVX) is cleared alone, and the others stay active.
+// Every wider feature is taken only with AVX, as from_leaves in cpuid_features.hpp takes it.
+// The loader leaves them inactive where the OS does not save the YMM registers that AVX needs,
+// but a feature masked with the glibc.cpu.hwcaps tunable (-AVX) is cleared alone, and the
+// others stay active.
 CpuFeatures cpu_features() noexcept {
     CpuFeatures f;
     const bool avx = CPU_FEATURE_ACTIVE(AVX);
