@@ -81,3 +81,16 @@ def test_subnormal_numbers_are_kept():
     got = quenoril.spatial_ranks(x, rescale=False)
     assert got.view(np.uint64).ravel().tolist() == [0x8000000000002000, 0x2000]
     assert quenoril.spatial_ranks(x).ravel().tolist() == [-0.5, 0.5]
+
+
+@pytest.mark.parametrize("make, cause", [
+    (lambda: None, r"\(it is None\)"),
+    (lambda: {"a": [0.0, 1.0]}, r"\(it is a dict: pass an array or a list of rows\)"),
+    (lambda: (row for row in TWO_POINTS), r"\(it is an iterator: pass an array or a list"),
+    (lambda: pytest.importorskip("scipy.sparse").csr_matrix(TWO_POINTS),
+     r"\(it is a SciPy sparse csr_matrix: pass \.toarray\(\) for its dense values\)"),
+    (lambda: np.array([object(), object()]).reshape(2, 1), r"\(a sparse matrix, None, a dict"),
+])
+def test_objects_that_are_no_numbers_are_named(make, cause):
+    with pytest.raises(ValueError, match=r"^x must hold real numbers, not dtype object " + cause):
+        quenoril.spatial_ranks(make())
