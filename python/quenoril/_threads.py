@@ -19,10 +19,11 @@ _MIN_PAIR_COORDINATES_PER_SPAN = 4_000_000
 # go on after it on the others (tens of milliseconds at a fraction of a nanosecond per pair
 # and coordinate). A call with no more work than this is one call.
 _MAX_PAIR_COORDINATES_PER_SPAN = 2**29
-# On the calling thread alone, spans of about this much work: each call of the row routines
-# first reads the whole sample (about as long as ranking ten rows), so that a span of 512 rows
-# or more keeps the reading within 2 % of the ranking.
-_CALLING_THREAD_PAIR_COORDINATES = 2**26
+# On the calling thread alone, spans of about this much work (and of at least this many
+# rows): each call of the row routines first reads the whole sample, which costs about as
+# much as ranking a few rows against it, so that longer spans keep that within the noise of
+# the ranking (bench/interrupt_spans.py measures it).
+_CALLING_THREAD_PAIR_COORDINATES = 2**27
 _CALLING_THREAD_ROWS = 512
 # How often the waiting thread wakes, so that Ctrl-C is seen where a lock's wait is not
 # interrupted by signals (Windows).
