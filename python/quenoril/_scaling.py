@@ -46,11 +46,15 @@ def scale_exponent(points: npt.NDArray[np.float64],
     0 where the plain sequence stays in range (the module's docstring says the rule)."""
     arrays = [np.asarray(a, dtype=np.float64) for a in
               ([points] if queries is None else [points, queries])]
-    magnitudes = np.concatenate([np.abs(a[np.isfinite(a)]).ravel() for a in arrays])
-    magnitudes = magnitudes[magnitudes > 0]
-    if magnitudes.size == 0:
+    largest, least = 0.0, math.inf
+    for values in arrays:
+        magnitudes = np.abs(values)
+        finite = magnitudes < math.inf  # neither infinite nor NaN
+        largest = max(largest, float(magnitudes.max(where=finite, initial=0.0)))
+        least = min(least, float(magnitudes.min(where=finite & (magnitudes > 0),
+                                                initial=math.inf)))
+    if largest == 0.0:
         return 0
-    largest, least = float(magnitudes.max()), float(magnitudes.min())
     p = points.shape[1]
     # Differences are at most 2 * largest < 2**(e + 1); q sums p squares of them.
     e = math.frexp(largest)[1]

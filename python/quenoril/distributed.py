@@ -33,7 +33,7 @@ from __future__ import annotations
 import math
 import uuid
 from concurrent.futures import CancelledError
-from typing import TYPE_CHECKING, Any, Optional, Union, overload
+from typing import TYPE_CHECKING, Optional, Union, overload
 
 import numpy as np
 import numpy.typing as npt
