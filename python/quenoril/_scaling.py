@@ -87,7 +87,8 @@ def _least_difference(arrays) -> Optional[float]:
         column = np.concatenate([a[:, c] for a in arrays]).astype(np.float64, copy=False)
         values = np.unique(column[np.isfinite(column)])
         if values.size > 1:
-            least = min(least, float(np.diff(values).min()))
+            with np.errstate(over="ignore"):  # an infinite difference is no least one
+                least = min(least, float(np.diff(values).min()))
     return None if least == math.inf else least
 
 
