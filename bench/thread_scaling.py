@@ -27,19 +27,7 @@ import os
 import numpy as np
 
 import quenoril
-from distributed_scaling import cpu_description, load_average, same_bits, timed
-
-
-def turns(call, one_call, repeats, expected, what):
-    """repeats runs of call, each after a run of one_call, every result checked."""
-    baseline, seconds = [], []
-    for _ in range(repeats):
-        baseline += timed(one_call, 1)[0]
-        took, result = timed(call, 1)
-        seconds += took
-        if not same_bits(expected, result):
-            raise SystemExit(f"{what}: the ranks differ from one call's")
-    return baseline, seconds
+from timing import available_cores, cpu_description, load_average, turns
 
 
 def row_of(count, baseline, seconds, pairs, load):
@@ -116,7 +104,7 @@ def main():
     x = np.asfortranarray(rng.standard_normal((args.n, args.p)))
     w = rng.uniform(0.5, 2.0, args.n)
     pairs = args.n * args.n
-    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    cores = available_cores()
     counts = [k for k in args.threads if k <= cores]
     for k in sorted(set(args.threads) - set(counts)):
         print(f"{k}: skipped, this machine gives the process {cores} cores")
