@@ -1,6 +1,13 @@
-/* Registers the library's routines with R as .C routines, and nothing else: wtdr_ for a whole
- * sample, wtdr_rows_ for a span of its rows (spatial_ranks with cores > 1), wtdr_at_ for the
- * ranks at other points (at =). */
+/* Registers the library's routines with R as .C routines (wtdr_ for a whole sample,
+ * wtdr_rows_ for a span of its rows, wtdr_at_ for the ranks at other points), and the two
+ * .Call routines that spatial_ranks uses: the ranks of rows of the sample and the ranks at
+ * query points, each computed in spans of rows with a check for an interrupt between spans,
+ * so that Ctrl-C stops a call of any size soon after it is pressed. */
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+#include <time.h>
+
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
@@ -8,6 +15,151 @@
 
 #include "quenoril.h"
 #include "quenoril_rows.h"
+
+/* The spans. The first holds about 2^22 coordinate differences (a millisecond or two on
+ * current CPUs); each later one is sized from the processor time of the one before to take
+ * about SPAN_SECONDS, but at most twice the rows of the one before and at least half, so that
+ * a span that meets a slower stretch of the data (the library's guarded loops) still ends
+ * well within a fraction of a second. Every call of the library scans the whole sample once
+ * before ranking its rows, so the spans are kept long enough for that scan to stay a small
+ * share of the work; whole blocks of 32 rows (the widest path's block) leave no partly
+ * filled block inside a span. Spans change no bit: each row depends on the whole sample
+ * alone. */
+#define FIRST_SPAN_DIFFERENCES 4194304.0
+#define SPAN_SECONDS 0.05
+#define BLOCK_ROWS 32
+
+/* rows as a span: whole blocks from one block on, at least one row. */
+static double span_of(double rows) {
+    if (rows >= BLOCK_ROWS) return BLOCK_ROWS * floor(rows / BLOCK_ROWS);
+    return rows < 1 ? 1 : floor(rows);
+}
+
+static double first_span_rows(int32_t n, int32_t p) {
+    return span_of(FIRST_SPAN_DIFFERENCES / ((double)n * (double)p));
+}
+
+/* rows: the last span's rows, seconds: its processor time (negative when the clock could not
+ * be read, 0 when the span ended within one tick of it). */
+static double next_span_rows(double rows, double seconds) {
+    double next = seconds > 0 ? rows * (SPAN_SECONDS / seconds) : 2 * rows;
+    if (next > 2 * rows) next = 2 * rows;
+    if (next < rows / 2) next = rows / 2;
+    return span_of(next);
+}
+
+static double processor_seconds(void) {
+    clock_t now = clock();
+    return now == (clock_t)-1 ? -1 : (double)now / CLOCKS_PER_SEC;
+}
+
+/* What one span needs: the sample, and the query points (NULL: the sample's own rows). */
+typedef struct {
+    const double *x, *w;
+    int32_t n, p;
+    const double *y; /* m-by-p, column-major */
+    int32_t m;
+} Problem;
+
+/* The ranks of rows begin .. end - 1 (of the sample, or of y) into out, (end - begin) by p;
+ * stage: room for (end - begin) * p doubles when there is a y, for its rows. */
+static void rank_span(const Problem *pr, int32_t begin, int32_t end, double *stage, double *out) {
+    int32_t count = end - begin;
+    if (pr->y == NULL) {
+        wtdr_rows_(pr->x, pr->w, &pr->n, &pr->p, &begin, &end, out);
+        return;
+    }
+    /* wtdr_at_ takes a matrix of its own rows: the span's rows of y are copied out, which
+     * costs one copy of each query point (the sample is passed as it is). */
+    for (int32_t c = 0; c < pr->p; ++c) {
+        memcpy(stage + (size_t)c * count, pr->y + begin + (size_t)c * pr->m,
+               (size_t)count * sizeof(double));
+    }
+    wtdr_at_(pr->x, pr->w, &pr->n, &pr->p, stage, &count, out);
+}
+
+/* Rows begin .. end - 1 into r (rows by p, rows = end - begin), in spans, with a check for an
+ * interrupt after every span but the last; an interrupt leaves through R's error handling,
+ * which also frees the R_alloc storage. */
+static void rank_in_spans(const Problem *pr, int32_t begin, int32_t end, double *r) {
+    const size_t rows = (size_t)(end - begin);
+    double span = first_span_rows(pr->n, pr->p);
+    double *stage = NULL, *out = NULL;
+    size_t room = 0;
+    for (int32_t first = begin; first < end;) {
+        const int32_t last = (double)(end - first) <= span ? end : first + (int32_t)span;
+        const size_t count = (size_t)(last - first);
+        if (count > room) {
+            if (pr->y != NULL) stage = (double *)R_alloc(count * (size_t)pr->p, sizeof(double));
+            out = (double *)R_alloc(count * (size_t)pr->p, sizeof(double));
+            room = count;
+        }
+        const double start = processor_seconds();
+        rank_span(pr, first, last, stage, out);
+        const double spent = start < 0 ? -1 : processor_seconds() - start;
+        for (int32_t c = 0; c < pr->p; ++c) {
+            memcpy(r + (size_t)(first - begin) + (size_t)c * rows, out + (size_t)c * count,
+                   count * sizeof(double));
+        }
+        first = last;
+        if (first < end) {
+            R_CheckUserInterrupt();
+            span = next_span_rows((double)count, spent);
+        }
+    }
+}
+
+static int32_t count_of(SEXP value, const char *what) {
+    if (TYPEOF(value) != INTSXP || XLENGTH(value) != 1 || INTEGER(value)[0] == NA_INTEGER) {
+        Rf_error("%s must be one integer", what);
+    }
+    return INTEGER(value)[0];
+}
+
+static const double *doubles_of(SEXP value, double length, const char *what) {
+    if (TYPEOF(value) != REALSXP || (double)XLENGTH(value) != length) {
+        Rf_error("%s must be a double vector of %.0f elements", what, length);
+    }
+    return REAL(value);
+}
+
+static Problem problem_of(SEXP x, SEXP w, SEXP n, SEXP p) {
+    Problem pr;
+    pr.n = count_of(n, "n");
+    pr.p = count_of(p, "p");
+    if (pr.n < 1 || pr.p < 0) Rf_error("n must be at least 1 and p at least 0");
+    pr.x = doubles_of(x, (double)pr.n * pr.p, "x");
+    pr.w = doubles_of(w, pr.n, "w");
+    pr.y = NULL;
+    pr.m = 0;
+    return pr;
+}
+
+/* The ranks of the sample's rows begin .. end - 1 (counted from 0, half-open): what wtdr_rows_
+ * gives for that span, as a double vector of (end - begin) * p elements. */
+static SEXP ranks_of_rows(SEXP x, SEXP w, SEXP n, SEXP p, SEXP begin, SEXP end) {
+    Problem pr = problem_of(x, w, n, p);
+    const int32_t first = count_of(begin, "begin");
+    const int32_t last = count_of(end, "end");
+    if (first < 0 || first > last || last > pr.n) Rf_error("the rows must lie within 0 .. n");
+    SEXP r = PROTECT(Rf_allocVector(REALSXP, (R_xlen_t)(last - first) * pr.p));
+    if (first < last && pr.p > 0) rank_in_spans(&pr, first, last, REAL(r));
+    UNPROTECT(1);
+    return r;
+}
+
+/* The ranks at the m points of y (m-by-p, column-major): what wtdr_at_ gives, as a double
+ * vector of m * p elements. */
+static SEXP ranks_at_points(SEXP x, SEXP w, SEXP n, SEXP p, SEXP y, SEXP m) {
+    Problem pr = problem_of(x, w, n, p);
+    pr.m = count_of(m, "m");
+    if (pr.m < 0) Rf_error("m must be at least 0");
+    pr.y = doubles_of(y, (double)pr.m * pr.p, "y");
+    SEXP r = PROTECT(Rf_allocVector(REALSXP, (R_xlen_t)pr.m * pr.p));
+    if (pr.m > 0 && pr.p > 0) rank_in_spans(&pr, 0, pr.m, REAL(r));
+    UNPROTECT(1);
+    return r;
+}
 
 static R_NativePrimitiveArgType wtdr_types[] = {REALSXP, REALSXP, INTSXP, INTSXP, REALSXP};
 static R_NativePrimitiveArgType wtdr_rows_types[] = {REALSXP, REALSXP, INTSXP, INTSXP,
@@ -21,8 +173,13 @@ static const R_CMethodDef c_methods[] = {
     {"wtdr_at_", (DL_FUNC)&wtdr_at_, 7, wtdr_at_types},
     {NULL, NULL, 0, NULL}};
 
+static const R_CallMethodDef call_methods[] = {
+    {"ranks_of_rows", (DL_FUNC)&ranks_of_rows, 6},
+    {"ranks_at_points", (DL_FUNC)&ranks_at_points, 6},
+    {NULL, NULL, 0}};
+
 void attribute_visible R_init_quenoril(DllInfo *dll) {
-    R_registerRoutines(dll, c_methods, NULL, NULL, NULL);
+    R_registerRoutines(dll, c_methods, call_methods, NULL, NULL);
     R_useDynamicSymbols(dll, FALSE);
     R_forceSymbols(dll, TRUE);
 }

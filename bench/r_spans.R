@@ -1,0 +1,50 @@
+# What the R package's spans cost: spatial_ranks with one process ranks the sample in spans of
+# rows (src/init.c), one wtdr_rows_ call per span with a check for an interrupt between them,
+# so that Ctrl-C stops it; each library call scans the whole sample before it ranks its rows.
+# This times that route against the whole sample in one wtdr_ call (.C, as the package called
+# it before) on the same n-by-p sample, the two taking turns, checks that they give the same
+# bits, and prints the median of each and the spans' cost relative to the one call. It also
+# times spatial_ranks itself (the checks of its arguments, na.action and the choice of scale
+# included).
+#
+#     taskset -c 2 Rscript bench/r_spans.R [n] [p] [rounds] [library]
+#
+# n = 20000, p = 3 and 15 rounds by default; library: where the package is installed (else
+# R's own libraries). A benchmark, not a test: the figures move with the machine and with
+# whatever else runs on it; pin it to one core and run it on a quiet machine.
+args <- commandArgs(trailingOnly = TRUE)
+n <- if (length(args) >= 1) as.integer(args[[1]]) else 20000L
+p <- if (length(args) >= 2) as.integer(args[[2]]) else 3L
+rounds <- if (length(args) >= 3) as.integer(args[[3]]) else 15L
+library(quenoril, lib.loc = if (length(args) >= 4) args[[4]] else NULL)
+
+set.seed(20270102)
+x <- matrix(rnorm(n * p), n, p)
+w <- rep(1, n)
+
+one_call <- function() {
+    matrix(.C(quenoril:::C_wtdr_, x = x, w = w, n = n, p = p, r = double(n * p),
+              NAOK = TRUE)$r, n, p)
+}
+in_spans <- function() matrix(quenoril:::span_ranks(x, w, n, p, c(0L, n)), n, p)
+package <- function() spatial_ranks(x, w)
+
+stopifnot(identical(in_spans(), one_call()), identical(unname(package()), one_call()))
+
+seconds <- function(f) system.time(f())[["elapsed"]]
+times <- replicate(rounds, c(one_call = seconds(one_call), in_spans = seconds(in_spans),
+                             spatial_ranks = seconds(package)))
+median_of <- apply(times, 1, median)
+
+cpu <- if (file.exists("/proc/cpuinfo")) {
+    models <- grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)
+    sub("^model name\\s*:\\s*", "", models[[1]])
+} else {
+    Sys.info()[["machine"]]
+}
+cat(sprintf("n = %d, p = %d, %d rounds; CPU: %s; %s\n", n, p, rounds, cpu, R.version.string))
+cat(sprintf("%-14s median %8.4f s  (min %.4f, max %.4f)\n", rownames(times), median_of,
+            apply(times, 1, min), apply(times, 1, max)), sep = "")
+cat(sprintf("spans against one call: %+.2f%% (medians); spatial_ranks against one call: %+.2f%%\n",
+            100 * (median_of[["in_spans"]] / median_of[["one_call"]] - 1),
+            100 * (median_of[["spatial_ranks"]] / median_of[["one_call"]] - 1)))
