@@ -2,10 +2,11 @@
 # rows (src/init.c), one wtdr_rows_ call per span with a check for an interrupt between them,
 # so that Ctrl-C stops it; each library call scans the whole sample before it ranks its rows.
 # This times that route against the whole sample in one wtdr_ call (.C, as the package called
-# it before) on the same n-by-p sample, the two taking turns, checks that they give the same
-# bits, and prints the median of each and the spans' cost relative to the one call. It also
-# times spatial_ranks itself (the checks of its arguments, na.action and the choice of scale
-# included).
+# it before) on the same n-by-p sample, taking turns in a new random order each round, checks
+# that they give the same bits, and prints the median and the best of each and the spans'
+# cost relative to the one call by both (other work on the machine only ever slows a run
+# down: the best is the steadier figure on a shared machine). It also times spatial_ranks
+# itself (the checks of its arguments, na.action and the choice of scale included).
 #
 #     taskset -c 2 Rscript bench/r_spans.R [n] [p] [rounds] [library]
 #
@@ -31,10 +32,14 @@ package <- function() spatial_ranks(x, w)
 
 stopifnot(identical(in_spans(), one_call()), identical(unname(package()), one_call()))
 
+routes <- list(one_call = one_call, in_spans = in_spans, spatial_ranks = package)
 seconds <- function(f) system.time(f())[["elapsed"]]
-times <- replicate(rounds, c(one_call = seconds(one_call), in_spans = seconds(in_spans),
-                             spatial_ranks = seconds(package)))
+times <- replicate(rounds, {
+    order <- sample(names(routes))
+    vapply(routes[order], seconds, 0)[names(routes)]
+})
 median_of <- apply(times, 1, median)
+best_of <- apply(times, 1, min)
 
 cpu <- if (file.exists("/proc/cpuinfo")) {
     models <- grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)
@@ -45,6 +50,7 @@ cpu <- if (file.exists("/proc/cpuinfo")) {
 cat(sprintf("n = %d, p = %d, %d rounds; CPU: %s; %s\n", n, p, rounds, cpu, R.version.string))
 cat(sprintf("%-14s median %8.4f s  (min %.4f, max %.4f)\n", rownames(times), median_of,
             apply(times, 1, min), apply(times, 1, max)), sep = "")
-cat(sprintf("spans against one call: %+.2f%% (medians); spatial_ranks against one call: %+.2f%%\n",
-            100 * (median_of[["in_spans"]] / median_of[["one_call"]] - 1),
-            100 * (median_of[["spatial_ranks"]] / median_of[["one_call"]] - 1)))
+against <- function(route, of) sprintf("%+.2f%%", 100 * (of[[route]] / of[["one_call"]] - 1))
+cat("against one call, medians: spans", against("in_spans", median_of), " spatial_ranks",
+    against("spatial_ranks", median_of), "; best: spans", against("in_spans", best_of),
+    " spatial_ranks", against("spatial_ranks", best_of), "\n")
