@@ -18,11 +18,13 @@
 
 /* The spans. The first holds about 2^22 coordinate differences (a millisecond or two on
  * current CPUs); each later one is sized from the processor time of the one before to take
- * about SPAN_SECONDS, but at most twice the rows of the one before and at least half, so that
- * a span that meets a slower stretch of the data (the library's guarded loops) still ends
- * well within a fraction of a second. Every call of the library scans the whole sample once
- * before ranking its rows, so the spans are kept long enough for that scan to stay a small
- * share of the work; whole blocks of 32 rows (the widest path's block) leave no partly
+ * about SPAN_SECONDS, with at most twice and at least half the rows of the one before, so
+ * that one odd reading of the clock cannot make a span long. The rows of a call take the same
+ * loop of the library as a rule (it is chosen from the whole sample), so that spans take
+ * about as long as the one before; a span of query points with extreme values, which take one
+ * of the slower loops, may take a few times longer. Every call of the library scans the whole
+ * sample before it ranks its rows, which is why the spans are not shorter: that scan stays a
+ * small share of the work. Whole blocks of 32 rows (the widest path's block) leave no partly
  * filled block inside a span. Spans change no bit: each row depends on the whole sample
  * alone. */
 #define FIRST_SPAN_DIFFERENCES 4194304.0
