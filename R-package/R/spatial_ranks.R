@@ -368,8 +368,11 @@ span_ranker <- function(x, w, n, p) {
 # The ranks of the rows of one span (first row - 1, last row) as a vector, column by column:
 # wtdr_rows_'s, called on shorter spans with a check for an interrupt between them
 # (src/init.c). NaN, NA and infinite values go to the arithmetic, which defines what they give.
-span_ranks <- function(x, w, n, p, span) {
-    .Call(C_ranks_of_rows, x, w, n, p, as.integer(span[[1]]), as.integer(span[[2]]))
+# first, seconds: the first of those spans' rows and the time each later one aims at (NA: the
+# routine's own rule), for the tests and the benchmark.
+span_ranks <- function(x, w, n, p, span, first = NA_integer_, seconds = NA_real_) {
+    .Call(C_ranks_of_rows, x, w, n, p, as.integer(span[[1]]), as.integer(span[[2]]),
+          as.integer(first), as.double(seconds))
 }
 
 # As span_ranker, for the query points: a function of one slice of them (a matrix of their
@@ -381,9 +384,11 @@ query_ranker <- function(x, w, n, p) {
 }
 
 # The ranks at the rows of the matrix y (p columns) as a vector, column by column: wtdr_at_'s,
-# in spans of y's rows with a check for an interrupt between them (src/init.c).
-query_ranks <- function(x, w, n, p, y) {
-    .Call(C_ranks_at_points, x, w, n, p, double_values(y), nrow(y))
+# in spans of y's rows with a check for an interrupt between them (src/init.c); first and
+# seconds as for span_ranks.
+query_ranks <- function(x, w, n, p, y, first = NA_integer_, seconds = NA_real_) {
+    .Call(C_ranks_at_points, x, w, n, p, double_values(y), nrow(y), as.integer(first),
+          as.double(seconds))
 }
 
 # The values of a matrix as the double vector the routines take: the matrix itself when it

@@ -37,14 +37,18 @@ static double span_of(double rows) {
     return rows < 1 ? 1 : floor(rows);
 }
 
-static double first_span_rows(int32_t n, int32_t p) {
-    return span_of(FIRST_SPAN_DIFFERENCES / ((double)n * (double)p));
-}
+/* How a call cuts its rows: the first span's rows and the processor time each later span
+ * aims at. The routines take both (NA: the defaults above), so that the tests can cut a call
+ * into many spans and the benchmark can make it one. */
+typedef struct {
+    double first_rows;
+    double seconds;
+} SpanPlan;
 
-/* rows: the last span's rows, seconds: its processor time (negative when the clock could not
+/* rows: the last span's rows, spent: its processor time (negative when the clock could not
  * be read, 0 when the span ended within one tick of it). */
-static double next_span_rows(double rows, double seconds) {
-    double next = seconds > 0 ? rows * (SPAN_SECONDS / seconds) : 2 * rows;
+static double next_span_rows(const SpanPlan *plan, double rows, double spent) {
+    double next = spent > 0 ? rows * (plan->seconds / spent) : 2 * rows;
     if (next > 2 * rows) next = 2 * rows;
     if (next < rows / 2) next = rows / 2;
     return span_of(next);
@@ -83,9 +87,10 @@ static void rank_span(const Problem *pr, int32_t begin, int32_t end, double *sta
 /* Rows begin .. end - 1 into r (rows by p, rows = end - begin), in spans, with a check for an
  * interrupt after every span but the last; an interrupt leaves through R's error handling,
  * which also frees the R_alloc storage. */
-static void rank_in_spans(const Problem *pr, int32_t begin, int32_t end, double *r) {
+static void rank_in_spans(const Problem *pr, const SpanPlan *plan, int32_t begin, int32_t end,
+                          double *r) {
     const size_t rows = (size_t)(end - begin);
-    double span = first_span_rows(pr->n, pr->p);
+    double span = plan->first_rows;
     double *stage = NULL, *out = NULL;
     size_t room = 0;
     for (int32_t first = begin; first < end;) {
@@ -106,7 +111,7 @@ static void rank_in_spans(const Problem *pr, int32_t begin, int32_t end, double 
         first = last;
         if (first < end) {
             R_CheckUserInterrupt();
-            span = next_span_rows((double)count, spent);
+            span = next_span_rows(plan, (double)count, spent);
         }
     }
 }
@@ -125,6 +130,26 @@ static const double *doubles_of(SEXP value, double length, const char *what) {
     return REAL(value);
 }
 
+/* first: the first span's rows (NA: about 2^22 coordinate differences), seconds: the time
+ * each later span aims at (NA: SPAN_SECONDS). */
+static SpanPlan span_plan_of(SEXP first, SEXP seconds, int32_t n, int32_t p) {
+    if (TYPEOF(first) != INTSXP || XLENGTH(first) != 1 || TYPEOF(seconds) != REALSXP ||
+        XLENGTH(seconds) != 1) {
+        Rf_error("first must be one integer and seconds one double");
+    }
+    SpanPlan plan;
+    const int32_t rows = INTEGER(first)[0];
+    if (rows == NA_INTEGER) {
+        plan.first_rows = span_of(FIRST_SPAN_DIFFERENCES / ((double)n * (double)(p > 0 ? p : 1)));
+    } else {
+        if (rows < 1) Rf_error("first must be at least 1");
+        plan.first_rows = rows;
+    }
+    plan.seconds = ISNAN(REAL(seconds)[0]) ? SPAN_SECONDS : REAL(seconds)[0];
+    if (!(plan.seconds >= 0)) Rf_error("seconds must be at least 0");
+    return plan;
+}
+
 static Problem problem_of(SEXP x, SEXP w, SEXP n, SEXP p) {
     Problem pr;
     pr.n = count_of(n, "n");
@@ -138,27 +163,32 @@ static Problem problem_of(SEXP x, SEXP w, SEXP n, SEXP p) {
 }
 
 /* The ranks of the sample's rows begin .. end - 1 (counted from 0, half-open): what wtdr_rows_
- * gives for that span, as a double vector of (end - begin) * p elements. */
-static SEXP ranks_of_rows(SEXP x, SEXP w, SEXP n, SEXP p, SEXP begin, SEXP end) {
+ * gives for that span, as a double vector of (end - begin) * p elements; first and seconds
+ * as for span_plan_of. */
+static SEXP ranks_of_rows(SEXP x, SEXP w, SEXP n, SEXP p, SEXP begin, SEXP end, SEXP first,
+                          SEXP seconds) {
     Problem pr = problem_of(x, w, n, p);
-    const int32_t first = count_of(begin, "begin");
-    const int32_t last = count_of(end, "end");
-    if (first < 0 || first > last || last > pr.n) Rf_error("the rows must lie within 0 .. n");
-    SEXP r = PROTECT(Rf_allocVector(REALSXP, (R_xlen_t)(last - first) * pr.p));
-    if (first < last && pr.p > 0) rank_in_spans(&pr, first, last, REAL(r));
+    const SpanPlan plan = span_plan_of(first, seconds, pr.n, pr.p);
+    const int32_t from = count_of(begin, "begin");
+    const int32_t to = count_of(end, "end");
+    if (from < 0 || from > to || to > pr.n) Rf_error("the rows must lie within 0 .. n");
+    SEXP r = PROTECT(Rf_allocVector(REALSXP, (R_xlen_t)(to - from) * pr.p));
+    if (from < to && pr.p > 0) rank_in_spans(&pr, &plan, from, to, REAL(r));
     UNPROTECT(1);
     return r;
 }
 
 /* The ranks at the m points of y (m-by-p, column-major): what wtdr_at_ gives, as a double
- * vector of m * p elements. */
-static SEXP ranks_at_points(SEXP x, SEXP w, SEXP n, SEXP p, SEXP y, SEXP m) {
+ * vector of m * p elements; first and seconds as for span_plan_of. */
+static SEXP ranks_at_points(SEXP x, SEXP w, SEXP n, SEXP p, SEXP y, SEXP m, SEXP first,
+                            SEXP seconds) {
     Problem pr = problem_of(x, w, n, p);
+    const SpanPlan plan = span_plan_of(first, seconds, pr.n, pr.p);
     pr.m = count_of(m, "m");
     if (pr.m < 0) Rf_error("m must be at least 0");
     pr.y = doubles_of(y, (double)pr.m * pr.p, "y");
     SEXP r = PROTECT(Rf_allocVector(REALSXP, (R_xlen_t)pr.m * pr.p));
-    if (pr.m > 0 && pr.p > 0) rank_in_spans(&pr, 0, pr.m, REAL(r));
+    if (pr.m > 0 && pr.p > 0) rank_in_spans(&pr, &plan, 0, pr.m, REAL(r));
     UNPROTECT(1);
     return r;
 }
@@ -176,8 +206,8 @@ static const R_CMethodDef c_methods[] = {
     {NULL, NULL, 0, NULL}};
 
 static const R_CallMethodDef call_methods[] = {
-    {"ranks_of_rows", (DL_FUNC)&ranks_of_rows, 6},
-    {"ranks_at_points", (DL_FUNC)&ranks_at_points, 6},
+    {"ranks_of_rows", (DL_FUNC)&ranks_of_rows, 8},
+    {"ranks_at_points", (DL_FUNC)&ranks_at_points, 8},
     {NULL, NULL, 0}};
 
 void attribute_visible R_init_quenoril(DllInfo *dll) {

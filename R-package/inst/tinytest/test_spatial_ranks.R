@@ -50,8 +50,8 @@ expect_identical(routines$.C$wtdr_$numParameters, 5L)
 expect_identical(routines$.C$wtdr_rows_$numParameters, 7L)
 expect_identical(routines$.C$wtdr_at_$numParameters, 7L)
 expect_identical(sort(names(routines$.Call)), c("ranks_at_points", "ranks_of_rows"))
-expect_identical(routines$.Call$ranks_of_rows$numParameters, 6L)
-expect_identical(routines$.Call$ranks_at_points$numParameters, 6L)
+expect_identical(routines$.Call$ranks_of_rows$numParameters, 8L)
+expect_identical(routines$.Call$ranks_at_points$numParameters, 8L)
 
 # Every refusal is one line that names the problem.
 error_of <- function(expr) tryCatch({ expr; "" }, error = conditionMessage)
