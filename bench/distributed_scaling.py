@@ -20,34 +20,11 @@ import argparse
 import csv
 import json
 import os
-import platform
 import time
 
 import numpy as np
 
-
-def cpu_model():
-    try:
-        with open("/proc/cpuinfo", encoding="utf-8") as info:
-            for line in info:
-                if line.startswith("model name"):
-                    return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return platform.processor() or platform.machine()
-
-
-def load_average():
-    return list(os.getloadavg()) if hasattr(os, "getloadavg") else None
-
-
-def timed(call, repeats):
-    seconds, result = [], None
-    for _ in range(repeats):
-        start = time.perf_counter()
-        result = call()
-        seconds.append(time.perf_counter() - start)
-    return seconds, result
+from timing import available_cores, cpu_description, load_average, turns
 
 
 def task_seconds(records):
@@ -64,11 +41,6 @@ def task_seconds(records):
                 first, busy = calls.get(call, (part["start"], 0.0))
                 calls[call] = (min(first, part["start"]), busy + part["stop"] - part["start"])
     return [busy for _, busy in sorted(calls.values())]
-
-
-def same_bits(a, b):
-    return np.array_equal(np.where(np.isnan(a), np.nan, a).view(np.uint64),
-                          np.where(np.isnan(b), np.nan, b).view(np.uint64))
 
 
 def main():
@@ -88,7 +60,6 @@ def main():
         with open(args.replot, encoding="utf-8") as saved:
             write_outputs(json.load(saved), os.path.splitext(args.replot)[0])
         return
-    # Here, not at the top: bench/thread_scaling.py takes this file's helpers without Dask.
     import distributed
     import quenoril.distributed
 
@@ -96,7 +67,7 @@ def main():
     x = np.asfortranarray(rng.standard_normal((args.n, args.p)))
     w = rng.uniform(0.5, 2.0, args.n)
     pairs = args.n * args.n
-    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    cores = available_cores()
 
     load_before = load_average()
     expected = quenoril.spatial_ranks(x, w)
@@ -117,15 +88,11 @@ def main():
             load = load_average()
             # The one call and the distributed call take turns, so that both meet the same
             # load from whatever else runs on the machine.
-            baseline, seconds = [], []
             with distributed.get_task_stream(client) as stream:
-                for _ in range(args.repeats):
-                    baseline += timed(lambda: quenoril.spatial_ranks(x, w), 1)[0]
-                    took, result = timed(
-                        lambda: quenoril.distributed.spatial_ranks(x, w, client=client), 1)
-                    seconds += took
-                    if not same_bits(expected, result):
-                        raise SystemExit(f"{workers} workers: the ranks differ from one call's")
+                baseline, seconds = turns(
+                    lambda: quenoril.distributed.spatial_ranks(x, w, client=client),
+                    lambda: quenoril.spatial_ranks(x, w), args.repeats, expected,
+                    f"{workers} workers")
                 time.sleep(1.0)  # the last tasks' records reach the scheduler after their results
         one_call += baseline
         one, best = min(baseline), min(seconds)
@@ -150,7 +117,7 @@ def main():
         "n": args.n, "p": args.p, "repeats": args.repeats, "pairs": pairs,
         "one_call_seconds": one, "one_call_seconds_all": one_call,
         "ns_per_pair": one / pairs * 1e9,
-        "cpu": cpu_model(), "cores": cores, "load_average_before": load_before,
+        "cpu": cpu_description(), "cores": cores, "load_average_before": load_before,
         "dask": distributed.__version__, "rows": rows,
     }
     write_outputs(report, args.out)

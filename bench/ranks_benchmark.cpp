@@ -28,6 +28,9 @@
 
 #include "machine.hpp"
 #include "dispatch.hpp"
+#if defined(__x86_64__)
+#include "cpuid_features.hpp"
+#endif
 #include "divider_bound.hpp"
 #include "quenoril.h"
 #include "quenoril_rows.h"
@@ -485,10 +488,16 @@ int main(int argc, char** argv) {
     })->Apply(midsize_shapes);
 
     // What a call that asks the CPU for its features pays for the asking (on a virtual
-    // machine, which traps CPUID, most of a small call's time).
+    // machine, which traps CPUID, most of a small call's time), and on x86-64 what the CPUID
+    // route (other C libraries, Windows' fallback) pays on this machine: three leaves and XGETBV.
     benchmark::RegisterBenchmark("cpu_features", [](benchmark::State& state) {
         for (auto _ : state) benchmark::DoNotOptimize(quenoril::detail::cpu_features());
     })->Unit(benchmark::kMicrosecond);
+#if defined(__x86_64__)
+    benchmark::RegisterBenchmark("cpu_features_cpuid", [](benchmark::State& state) {
+        for (auto _ : state) benchmark::DoNotOptimize(quenoril::detail::cpuid::read());
+    })->Unit(benchmark::kMicrosecond);
+#endif
 
 #if defined(QUENORIL_BENCH_DIVIDER_BOUND)
     // The bounds at each width this CPU runs: divider_bound/lanes:4 and fma_bound/lanes:4/p:..

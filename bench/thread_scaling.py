@@ -27,41 +27,7 @@ import os
 import numpy as np
 
 import quenoril
-from distributed_scaling import cpu_model, load_average, same_bits, timed
-
-
-def cpu_description():
-    """The model name, and what the model name of a virtual machine often leaves out: the
-    family and model numbers and whether the cores have AVX-512."""
-    family = model = None
-    avx512 = False
-    try:
-        with open("/proc/cpuinfo", encoding="utf-8") as info:
-            for line in info:
-                key, _, value = line.partition(":")
-                key = key.strip()
-                if key == "cpu family" and family is None:
-                    family = value.strip()
-                elif key == "model" and model is None:
-                    model = value.strip()
-                elif key == "flags":
-                    avx512 = "avx512f" in value.split()
-    except OSError:
-        return cpu_model()
-    details = [f"family {family} model {model}" if family else None, "AVX-512" if avx512 else None]
-    return ", ".join([cpu_model()] + [d for d in details if d])
-
-
-def turns(call, one_call, repeats, expected, what):
-    """repeats runs of call, each after a run of one_call, every result checked."""
-    baseline, seconds = [], []
-    for _ in range(repeats):
-        baseline += timed(one_call, 1)[0]
-        took, result = timed(call, 1)
-        seconds += took
-        if not same_bits(expected, result):
-            raise SystemExit(f"{what}: the ranks differ from one call's")
-    return baseline, seconds
+from timing import available_cores, cpu_description, load_average, turns
 
 
 def row_of(count, baseline, seconds, pairs, load):
@@ -138,7 +104,7 @@ def main():
     x = np.asfortranarray(rng.standard_normal((args.n, args.p)))
     w = rng.uniform(0.5, 2.0, args.n)
     pairs = args.n * args.n
-    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    cores = available_cores()
     counts = [k for k in args.threads if k <= cores]
     for k in sorted(set(args.threads) - set(counts)):
         print(f"{k}: skipped, this machine gives the process {cores} cores")

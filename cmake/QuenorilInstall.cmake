@@ -1,6 +1,6 @@
-# Install rules: the module, its header, a CMake package (find_package(Quenoril) gives the
-# imported target Quenoril::Quenoril) and a pkg-config file, in the GNU standard folders; and
-# the row-range module with its header (the imported target Quenoril::QuenorilRows).
+# Install rules, in the GNU standard folders: the module and the row-range module, their
+# headers, a CMake package (find_package(Quenoril) gives the imported targets
+# Quenoril::Quenoril and Quenoril::QuenorilRows) and a pkg-config file for each module.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -29,8 +29,9 @@ install(FILES "${PROJECT_BINARY_DIR}/QuenorilConfig.cmake"
               "${PROJECT_BINARY_DIR}/QuenorilConfigVersion.cmake"
     DESTINATION "${QUENORIL_INSTALL_CMAKEDIR}")
 
-# quenoril.pc is written at install time, so that it names the prefix actually installed to
-# (cmake --install --prefix overrides the configured one).
+# The pkg-config files, one for each module: quenoril.pc (wtdr_) and quenoril-rows.pc
+# (wtdr_rows_ and wtdr_at_). They are written at install time, so that they name the prefix
+# actually installed to (cmake --install --prefix overrides the configured one).
 foreach(_dir LIBDIR INCLUDEDIR)
     if(IS_ABSOLUTE "${CMAKE_INSTALL_${_dir}}")
         set(_pc_${_dir} "${CMAKE_INSTALL_${_dir}}")
@@ -38,13 +39,21 @@ foreach(_dir LIBDIR INCLUDEDIR)
         set(_pc_${_dir} "\${prefix}/${CMAKE_INSTALL_${_dir}}")
     endif()
 endforeach()
-set(_pc_file "${PROJECT_BINARY_DIR}/pkgconfig/quenoril.pc")
-install(CODE "
-    set(QUENORIL_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-    set(QUENORIL_PC_LIBDIR [[${_pc_LIBDIR}]])
-    set(QUENORIL_PC_INCLUDEDIR [[${_pc_INCLUDEDIR}]])
-    set(PROJECT_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
-    set(PROJECT_VERSION [[${PROJECT_VERSION}]])
-    configure_file([[${PROJECT_SOURCE_DIR}/cmake/quenoril.pc.in]] [[${_pc_file}]] @ONLY)
-")
-install(FILES "${_pc_file}" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+# quenoril_install_pc(<file name> <Name> <library> <description>)
+function(quenoril_install_pc file name library description)
+    set(pc_file "${PROJECT_BINARY_DIR}/pkgconfig/${file}")
+    install(CODE "
+        set(QUENORIL_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+        set(QUENORIL_PC_LIBDIR [[${_pc_LIBDIR}]])
+        set(QUENORIL_PC_INCLUDEDIR [[${_pc_INCLUDEDIR}]])
+        set(QUENORIL_PC_NAME [[${name}]])
+        set(QUENORIL_PC_LIBRARY [[${library}]])
+        set(QUENORIL_PC_DESCRIPTION [[${description}]])
+        set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+        configure_file([[${PROJECT_SOURCE_DIR}/cmake/quenoril.pc.in]] [[${pc_file}]] @ONLY)
+    ")
+    install(FILES "${pc_file}" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endfunction()
+quenoril_install_pc(quenoril.pc Quenoril Quenoril "${PROJECT_DESCRIPTION}")
+quenoril_install_pc(quenoril-rows.pc QuenorilRows QuenorilRows
+    "${PROJECT_DESCRIPTION}: row ranges and other points (wtdr_rows_, wtdr_at_)")

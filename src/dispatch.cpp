@@ -40,13 +40,11 @@ bool overlaps(const void* a, std::size_t a_bytes, const void* b, std::size_t b_b
 // baseline is a vector path, which every call that the portable blocks could take goes to, so
 // they are left out of the module there (the tests run them beside the table).
 //
-// avx512 comes first wherever it runs. On the CPU measured (AMD EPYC, family 26: Zen 5, whose
-// 512-bit units run at full width) its divider and multiply-adds do twice the elements of the
-// 256-bit ones per cycle, and the path is 1.90 to 2.12 times avx2_fma at p = 2 to 32. Where a
-// CPU splits each 512-bit operation in two (AMD Zen 4) the same elements cost the same
-// cycles, so the path is expected to match avx2_fma, with fewer instructions and twice the
-// registers; where a CPU lowers its clock under 512-bit multiply-adds (Intel's Skylake-SP
-// generation) it may lose some of that. Neither was measured here.
+// avx512 comes first wherever it runs: where the 512-bit units run at full width its divider
+// and multiply-adds do twice the elements of the 256-bit ones per cycle; where a CPU splits
+// each 512-bit operation in two it is expected to match avx2_fma, and where it lowers its
+// clock under them to lose part of the gain. What was measured on which CPU, and what was
+// not: docs/speed.md.
 const RankPath path_table[] = {
 #if defined(__x86_64__)
     {"avx512", has_avx512, avx512_ranks, vector_workspace},

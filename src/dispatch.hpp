@@ -39,12 +39,12 @@ inline constexpr std::uint64_t pair_work(std::size_t p) noexcept {
 }
 
 // A call of at most this much work takes the baseline path without asking the CPU for its
-// wider paths. A tuning constant, set from measurements on one machine so far (a virtual AMD
-// EPYC with AVX-512: docs/speed.md). Where the features cost nanoseconds to read, it is where
-// the query and the call's other steps fall under 5% of the fastest path's time; where each
-// read traps to a hypervisor (5.5 us a CPUID leaf there; 11 us a call under Wine), it is about
-// where the wider paths with one trapped leaf overtake the baseline path, which the 5% rule
-// would put so far out that mid-size calls ran several times slower.
+// wider paths. A tuning constant, set from measurements on one machine so far (docs/speed.md
+// gives them with their CPU). Where the features cost nanoseconds to read, it is where the
+// query and the call's other steps fall under 5% of the fastest path's time; where each read
+// traps to a hypervisor (microseconds a CPUID leaf), it is about where the wider paths with
+// one trapped leaf overtake the baseline path, which the 5% rule would put so far out that
+// mid-size calls ran several times slower.
 inline constexpr std::uint64_t small_call_work = cpu_features_are_cheap ? 2048 : 16384;
 
 // Is ranking `rows` points against n points of p coordinates a small call?

@@ -9,9 +9,9 @@
 #if defined(QUENORIL_FEATURES_FROM_GLIBC)
 // glibc 2.33 and later: the dynamic loader reads CPUID and XCR0 once, before the host's main,
 // and its "active" bits are those the CPU has and the OS enables (XCR0 included, the same
-// tests as cpuid_features.hpp). Reading them is a call into the C library and three loads:
-// 5 to 10 ns for the three features, measured on a virtual AMD EPYC, against 6.3 to 6.6 us for
-// each CPUID leaf there, since a virtual machine traps every CPUID.
+// tests as cpuid_features.hpp). Reading them is a call into the C library and a few loads,
+// nanoseconds, where a virtual machine traps every CPUID leaf for microseconds (the figures
+// and their CPU: docs/speed.md).
 // The header's inline functions return C's _Bool, which g++ takes as an extension and clang++
 // does not: for the one include it is spelt bool.
 #if defined(__clang__)
@@ -22,11 +22,11 @@
 #include <sys/platform/x86.h>
 #endif
 #elif defined(QUENORIL_FEATURES_FROM_WINDOWS)
-// Windows: IsProcessorFeaturePresent answers from a page the kernel shares with every process
-// (about 4.5 ns a call, measured under Wine). It knows AVX2 and AVX512F as the OS enables
-// them, on Windows 10 and later, but not FMA, so leaf 1 is still read; its AVX2 answer means
-// that leaf 7 exists, so leaf 0 is not. Where it does not report AVX-512 (Wine does not, nor
-// do older Windows), leaf 7 is read as well: 11 us a call under Wine on that virtual EPYC.
+// Windows: IsProcessorFeaturePresent answers from a page the kernel shares with every process,
+// in nanoseconds. It knows AVX2 and AVX512F as the OS enables them, on Windows 10 and later,
+// but not FMA, so leaf 1 is still read; its AVX2 answer means that leaf 7 exists, so leaf 0
+// is not. Where it does not report AVX-512 (Wine does not, nor do older Windows), leaf 7 is
+// read as well: two trapped leaves a call (docs/speed.md).
 #include <windows.h>
 
 #include "cpuid_features.hpp"
@@ -42,11 +42,16 @@ namespace quenoril::detail {
 
 #if defined(QUENORIL_FEATURES_FROM_GLIBC)
 
+// Every wider feature is taken only with AVX, as from_leaves in cpuid_features.hpp takes it.
+// The loader leaves them inactive where the OS does not save the YMM registers that AVX needs,
+// but a feature masked with the glibc.cpu.hwcaps tunable (-AVX) is cleared alone, and the
+// others stay active.
 CpuFeatures cpu_features() noexcept {
     CpuFeatures f;
-    f.avx2 = CPU_FEATURE_ACTIVE(AVX2);
+    const bool avx = CPU_FEATURE_ACTIVE(AVX);
+    f.avx2 = avx && CPU_FEATURE_ACTIVE(AVX2);
     f.fma = f.avx2 && CPU_FEATURE_ACTIVE(FMA);
-    f.avx512f = CPU_FEATURE_ACTIVE(AVX512F);
+    f.avx512f = avx && CPU_FEATURE_ACTIVE(AVX512F);
     return f;
 }
 

@@ -19,7 +19,8 @@ namespace quenoril::detail {
 struct CpuFeatures {
     bool avx2 = false;     // AVX and AVX2, and the OS saves the YMM registers
     bool fma = false;      // FMA3 besides the above
-    bool avx512f = false;  // AVX-512 Foundation, and the OS saves the opmask and ZMM registers
+    bool avx512f = false;  // AVX and AVX-512 Foundation, and the OS saves the opmask and ZMM
+                           // registers besides the YMM ones
 };
 
 // The CPU's features, from the cheapest sound source of the platform (machine.cpp).

@@ -42,6 +42,24 @@ elseif(QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING)
         set_tests_properties(kernel PROPERTIES ENVIRONMENT "QUENORIL_EXPECT_PATH=${_expected_path}")
     endif()
 endif()
+# glibc's copy of the CPU's features, with one feature masked by the glibc.cpu.hwcaps tunable:
+# the dispatch must honour the mask as it would the feature's absence, on the path that CPUID
+# gives a CPU without it (glibc clears only the masked bit, and keeps AVX2, FMA and AVX512F
+# active without AVX).
+include(CheckIncludeFileCXX)
+check_include_file_cxx(sys/platform/x86.h QUENORIL_HAVE_GLIBC_CPU_FEATURES)
+if(QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING AND QUENORIL_HAVE_GLIBC_CPU_FEATURES
+   AND EXISTS /proc/cpuinfo)
+    foreach(feature IN ITEMS AVX AVX2 FMA AVX512F)
+        string(TOLOWER "${feature}" masked)
+        quenoril_path_for_this_cpu(_expected_path WITHOUT ${masked})
+        add_test(NAME dispatch_masked_${masked}
+            COMMAND quenoril_kernel_test "--gtest_filter=Dispatch.TakesTheExpectedPath")
+        set_tests_properties(dispatch_masked_${masked} PROPERTIES
+            ENVIRONMENT "GLIBC_TUNABLES=glibc.cpu.hwcaps=-${feature};QUENORIL_EXPECT_PATH=${_expected_path}"
+            FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    endforeach()
+endif()
 quenoril_add_kernel_test(differential differential_test.cpp PER_PATH)
 quenoril_add_kernel_test(query query_test.cpp PER_PATH)
 

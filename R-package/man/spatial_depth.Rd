@@ -9,7 +9,7 @@
 }
 \usage{
 spatial_depth(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
-              shape = NULL)
+              rescale = TRUE, shape = NULL)
 }
 \arguments{
   \item{x}{the sample: a numeric matrix, or a data frame of numeric columns, with
@@ -25,6 +25,9 @@ spatial_depth(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
     \code{\link{spatial_ranks}}.}
   \item{cores}{the number of processes that share the work, or a cluster made by
     \code{\link[parallel]{makeCluster}}, as for \code{\link{spatial_ranks}}.}
+  \item{rescale}{\code{TRUE} (the default) to rank a sample whose squared
+    distances would overflow or underflow scaled by a power of two, \code{FALSE}
+    for the plain sequence, as for \code{\link{spatial_ranks}}.}
   \item{shape}{\code{NULL} (the default), a symmetric positive definite matrix, or
     \code{"inner"}: the standardisation of the points before ranking, as for
     \code{\link{spatial_ranks}}. \code{"inner"} gives an affine invariant depth.}
@@ -33,7 +36,9 @@ spatial_depth(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
   The depth at a point \eqn{y}{y} is \eqn{1 - \|r(y)\|}{1 - |r(y)|}, with
   \eqn{r(y)}{r(y)} the sample's weighted spatial rank there
   (\code{\link{spatial_ranks}}, with the same \code{x}, \code{w}, \code{at},
-  \code{na.action}, \code{cores} and \code{shape}). The length is formed as the library forms
+  \code{na.action}, \code{cores}, \code{rescale} and \code{shape}).
+  Without the scaling, a sample of coordinates near \eqn{10^{155}}{1e155} or
+  \eqn{10^{-165}}{1e-165} would have a depth of 1 at almost every point. The length is formed as the library forms
   lengths, one rounded binary64 operation at a time: the squares of the rank's
   coordinates added in coordinate order from zero, the correctly rounded square
   root, then the difference from 1. The depths are therefore the same bit for bit
@@ -43,9 +48,10 @@ spatial_depth(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
   \eqn{[0, 1]}{[0, 1]} up to a few units in the last place. With weights of both
   signs the rank can be longer than 1 and the depth negative.
 
-  Missing values, and \code{at}'s points with a missing coordinate, give \code{NA}
-  depths where \code{\link{spatial_ranks}} gives rows of \code{NA}; a sample
-  without points is refused.
+  Missing values, and \code{at}'s points with an \code{NA} coordinate, give
+  \code{NA} depths where \code{\link{spatial_ranks}} gives rows of \code{NA}
+  (a \code{NaN} coordinate in \code{at}, a \code{NaN} depth); a sample without
+  points is refused.
 }
 \value{
   A double vector with one depth per point of the sample (or of \code{at}), named

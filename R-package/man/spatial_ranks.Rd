@@ -3,14 +3,16 @@
 \title{Exact Weighted Spatial Ranks}
 \description{
   The weighted spatial rank of every point of a sample: the weighted mean of the
-  unit vectors that point from each sample point towards it. Each rank lies in the
-  unit ball; points near the centre of the sample have short ranks, outlying points
-  long ones. Given other points \code{at}, the sample's rank function at each of
-  them instead.
+  unit vectors that point from each sample point towards it. With weights of one
+  sign each rank lies in the unit ball (up to the rounding of its terms); points
+  near the centre of the sample have short ranks, outlying points long ones. With
+  weights of both signs the weight total can be smaller than the sum of their
+  magnitudes, and a rank longer than 1. Given other points \code{at}, the
+  sample's rank function at each of them instead.
 }
 \usage{
 spatial_ranks(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
-              shape = NULL)
+              rescale = TRUE, shape = NULL)
 }
 \arguments{
   \item{x}{a numeric matrix, or a data frame of numeric columns, with one point per
@@ -23,7 +25,8 @@ spatial_ranks(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
     a data frame of numeric columns, one point per row, with the coordinates of
     \code{x}. When \code{x} and \code{at} both have column names, the columns are
     matched by name (in any order, each of \code{x}'s exactly once); otherwise by
-    position, and \code{at} must have as many columns as \code{x}.}
+    position, and \code{at} must have as many columns as \code{x}. \code{at} is
+    the third argument: \code{na.action} after it must be named.}
   \item{na.action}{a function, or the name of one, that says what happens to points
     with missing values (\code{NA} or \code{NaN}) in their coordinates or weight:
     \code{\link[stats]{na.pass}} (the default), \code{\link[stats]{na.fail}},
@@ -31,6 +34,11 @@ spatial_ranks(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
   \item{cores}{the number of processes that share the work (1, the default: this
     one), or a cluster made by \code{\link[parallel]{makeCluster}}, whose workers
     must be able to load this package.}
+  \item{rescale}{\code{TRUE} (the default) to rank a sample (with \code{at}, the
+    sample and the points of \code{at}) whose squared distances would overflow or
+    underflow scaled by one power of two, chosen from the data (see Details), so
+    that such samples get their true ranks; \code{FALSE} for the library's plain
+    sequence on the values as given.}
   \item{shape}{\code{NULL} (the default) for the points as they are; a symmetric
     positive definite \eqn{p \times p}{p x p} matrix \eqn{V}{V}, to rank the
     standardised points \eqn{V^{-1/2} x_i}{V^(-1/2) x[i]} (and \code{at}'s points
@@ -64,13 +72,45 @@ spatial_ranks(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
   incomplete points rows of \code{NA}, so that the result lines up with \code{x}.
   Infinite values are not missing: they pass through every \code{na.action}.
 
+  The sequence squares the coordinate differences. Where a sum of squares would
+  pass the largest double (about \eqn{1.8 \times 10^{308}}{1.8e308}) the length
+  is infinite and the pair adds nothing; where the squares fall below the smallest
+  normal double (about \eqn{2.2 \times 10^{-308}}{2.2e-308}) they lose digits or
+  vanish, and a length of zero makes the pair add its tiny raw difference instead
+  of a unit vector. A sample of coordinates near \eqn{10^{155}}{1e155} or
+  \eqn{10^{-165}}{1e-165} would thus have almost every point central. With
+  \code{rescale = TRUE}, when the finite coordinates show that this could happen,
+  the sample (and \code{at}) is multiplied by one power of two before it is
+  ranked. Multiplying by a power of two commutes with every rounding of the
+  sequence while nothing overflows or goes subnormal, and the ranks are scale
+  invariant, so the ranks are bit for bit the plain sequence's wherever that stays
+  in range (\code{spatial_ranks(x * 2^600)} is \code{spatial_ranks(x)}), and the
+  true ranks where it would not. The test is cheap and conservative: no scaling
+  (the plain sequence exactly) when every distance is at most \eqn{2^{511}}{2^511}
+  (bounded by the coordinates' ranges) and every non-zero coordinate magnitude is
+  at least \eqn{2^{-458}}{2^-458} (so that every non-zero square of a difference
+  is normal); otherwise the factor brings the bound on the distances to just below
+  \eqn{2^{510}}{2^510}, which leaves the most room for the smallest differences,
+  and keeps every coordinate below \eqn{2^{1020}}{2^1020}. The two results differ
+  only where the plain sequence overflows or underflows, and, in a sample that has
+  to be scaled down, where a difference or a coordinate is some \eqn{2^{1000}}{2^1000}
+  times smaller than the largest distance; \code{rescale = FALSE} gives the plain
+  sequence's bits in every case. One factor
+  cannot help a sample whose coordinate differences themselves span more than the
+  normal range (say \eqn{10^{300}}{1e300} and \eqn{10^{-300}}{1e-300}): the
+  largest distances are then kept finite, since an overflowing difference would
+  make its terms \code{NaN}, and the smallest differences underflow as they
+  would, or more so. Infinite and \code{NaN} values are left as they are.
+
   With \code{at}, the rank at a point \eqn{y}{y} is the same sum with \eqn{x_j}{x[j]}
   replaced by \eqn{y}{y}, over every point of the sample, in the same order of
   operations: at a point of the sample it is that point's rank bit for bit, so
   \code{spatial_ranks(x, at = x)} is \code{spatial_ranks(x)}. \code{na.action}
-  applies to the sample; a point of \code{at} with a missing coordinate gets a row
-  of \code{NA} whatever \code{na.action} says, and the others are ranked as if it
-  were not there. A sample without points (none given, or none left by
+  applies to the sample; a point of \code{at} with an \code{NA} coordinate gets a
+  row of \code{NA} whatever \code{na.action} says, and the others are ranked as if
+  it were not there. A \code{NaN} coordinate is not missing there: the point is
+  ranked, and its row is \code{NaN}, as the arithmetic gives it (and as an
+  infinite coordinate gives \code{NaN} where the arithmetic says). A sample without points (none given, or none left by
   \code{na.action}) is refused.
 
   With \code{cores} above 1, the points (those of \code{at} if given) are cut into
@@ -80,10 +120,19 @@ spatial_ranks(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
   (\code{\link[parallel]{makePSOCKcluster}}).
   Given a cluster, its workers rank the spans (\code{\link[parallel]{parLapply}}),
   on this machine or on others. Every rank depends on the whole sample alone, so
-  the result is the same bit for bit as with one process. If a span cannot be had
-  (a worker fails or dies), the call stops with an error and returns nothing.
+  the result is the same bit for bit as with one process. No more processes are
+  started than there are rows to rank. If a span cannot be had (a worker fails or
+  dies), the call stops with an error and returns nothing.
   The work grows as \eqn{n^2 p}{n^2 * p}, or \eqn{n m p}{n * m * p} at \eqn{m}{m}
   points; the sample is sent to every worker.
+
+  An interrupt (Ctrl-C, or SIGINT) stops a call of any size within a fraction of a
+  second, with one process or several: each process ranks its rows in spans of
+  about a twentieth of a second, one library call each, and checks for an
+  interrupt between spans; forked processes are ended with the call (the workers
+  of a socket cluster finish the spans they were sent). Nothing is assigned. A
+  single row of a very large sample (of \eqn{n p}{n * p} around \eqn{10^9}{1e9})
+  can take longer than that on its own.
 
   With \code{shape}, every point \eqn{x_i}{x[i]} of the sample (after
   \code{na.action}) and of \code{at} is replaced by \eqn{V^{-1/2} x_i}{V^(-1/2) x[i]},
@@ -102,8 +151,8 @@ spatial_ranks(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
   each point in its row, with the row and column names of \code{x}. With
   \code{na.omit}, the rows of the complete points only, and the attribute
   \code{"na.action"} lists the others. With \code{at}, one row per point of
-  \code{at}, with its row names and the column names of \code{x}, and no
-  \code{"na.action"} attribute.
+  \code{at}, with its row names and the column names of \code{x} (of \code{at}
+  when \code{x} has none), and no \code{"na.action"} attribute.
 }
 \seealso{
   \code{\link{spatial_depth}}, one minus the length of each rank.
@@ -124,6 +173,12 @@ spatial_ranks(y, na.action = na.exclude)
 spatial_ranks(iris[, 1:4], at = rbind(centre = c(5.8, 3, 4.35, 1.3),
                                       far = c(10, 10, 10, 10)))
 identical(spatial_ranks(iris[, 1:4], at = iris[, 1:4]), spatial_ranks(iris[, 1:4]))
+
+# Coordinates whose squares overflow: the ranks of the sample as it would be at
+# a scale where they do not
+big <- iris[1:5, 1:4] * 1e160
+spatial_ranks(big)
+spatial_ranks(big, rescale = FALSE)  # the plain sequence: every length infinite
 
 # The same bits from two processes
 z <- matrix(rnorm(3000), ncol = 3)

@@ -12,7 +12,9 @@ open, as IEEE 754 leaves it).
 
 spatial_ranks(x, w, at=y) evaluates the sample's rank function at other points, and
 spatial_depth gives 1 - |rank|, in the sample or at other points; workers=k ranks spans of
-rows on k threads, with the same bits.
+rows on k threads, with the same bits; nan_policy is SciPy's, for missing values; rescale
+(on by default) brings a sample whose squared differences would overflow or underflow into
+range by one power of two.
 
 quenoril.distributed (import it on its own; it needs Dask's distributed scheduler) computes
 the same ranks on a Dask cluster, a span of rows per task.

@@ -1,22 +1,20 @@
 """spatial_ranks and spatial_depth: the library's routines for NumPy arrays and pandas
-DataFrames, in one call or in spans of rows on threads."""
+DataFrames, in one call or in spans of rows on the calling thread or on threads."""
 
 from __future__ import annotations
 
 import ctypes
-import sys
-from typing import TYPE_CHECKING, Any, Callable, Optional, overload
+from typing import TYPE_CHECKING, Any, Callable, Optional, Union, overload
 
 import numpy as np
 import numpy.typing as npt
 
-from . import _rows, _threads
+from . import _checks, _rows, _scaling, _threads
 from ._loader import load_routine
+from ._missing import kept_rows
 
 if TYPE_CHECKING:
     import pandas
-
-_INT32_MAX = 2**31 - 1
 
 _points = np.ctypeslib.ndpointer(dtype=np.float64, ndim=2, flags="F_CONTIGUOUS")
 _weights = np.ctypeslib.ndpointer(dtype=np.float64, ndim=1, flags="C_CONTIGUOUS")
@@ -24,6 +22,10 @@ _count = ctypes.POINTER(ctypes.c_int32)
 _result = np.ctypeslib.ndpointer(dtype=np.float64, ndim=2, flags=("F_CONTIGUOUS", "WRITEABLE"))
 
 _wtdr: Optional[Callable[..., None]] = None
+
+Float64Array = npt.NDArray[np.float64]
+Points = Union[npt.ArrayLike, "pandas.DataFrame"]
+Weights = Optional[Union[npt.ArrayLike, "pandas.Series"]]
 
 
 def _routine() -> Callable[..., None]:
@@ -34,313 +36,305 @@ def _routine() -> Callable[..., None]:
     return _wtdr
 
 
-def _real_array(name: str, value: Any) -> npt.NDArray[Any]:
-    """value as an array of real numbers, refusing masked values and dtypes that are not
-    integer or binary64 (or narrower) floating point."""
-    if np.ma.isMaskedArray(value):
-        masked = int(np.ma.count_masked(value))
-        if masked:
-            raise ValueError(f"{name} is a masked array with {masked} masked value"
-                             f"{'s' if masked > 1 else ''}: fill them (np.ma.filled) or drop "
-                             "those points first")
-        value = np.ma.getdata(value)
-    array: npt.NDArray[Any] = np.asarray(value)
-    if array.dtype.kind not in "iuf":
-        raise ValueError(f"{name} must hold real numbers, not dtype {array.dtype}")
-    if array.dtype.kind == "f" and array.dtype.itemsize > 8:
-        raise ValueError(f"{name} has dtype {array.dtype}: the ranks are computed in binary64, "
-                         "convert it to float64 first")
-    return array
-
-
-def _data_frame_values(frame: "pandas.DataFrame", name: str = "x") -> npt.NDArray[np.float64]:
-    import pandas.api.types as types
-
-    def numeric(dtype: Any) -> bool:
-        return (types.is_numeric_dtype(dtype) and not types.is_bool_dtype(dtype)
-                and not types.is_complex_dtype(dtype))
-
-    refused = [str(column) for column, dtype in frame.dtypes.items() if not numeric(dtype)]
-    if refused:
-        raise ValueError(f"{name}: column{'s' if len(refused) > 1 else ''} "
-                         f"{', '.join(repr(c) for c in refused)} "
-                         f"{'are' if len(refused) > 1 else 'is'} not numeric")
-    # Missing values of the nullable dtypes (pandas.NA) become NaN, as in a float64 column.
-    values: npt.NDArray[np.float64] = frame.to_numpy(dtype=np.float64, na_value=np.nan)
-    return values
-
-
-def _is_data_frame(x: Any) -> bool:
-    # pandas is optional: a DataFrame exists only if pandas has been imported.
-    pandas = sys.modules.get("pandas")
-    return pandas is not None and isinstance(x, pandas.DataFrame)
-
-
-def _is_series(w: Any) -> bool:
-    pandas = sys.modules.get("pandas")
-    return pandas is not None and isinstance(w, pandas.Series)
-
-
-def _aligned_weights(w: "pandas.Series", frame: "pandas.DataFrame") -> "pandas.Series":
-    """A Series of weights for a DataFrame's points, by label as pandas aligns: the same labels
-    in another order are put in the frame's order; labels that differ, or repeated labels
-    that make the pairing ambiguous, are refused (a weight found for no point, or a point
-    without a weight, would otherwise be a NaN weight, and so every rank NaN)."""
-    if w.index.equals(frame.index):
-        return w
-    if w.index.is_unique and frame.index.is_unique:
-        missing = frame.index.difference(w.index)
-        extra = w.index.difference(frame.index)
-        if len(missing) == 0 and len(extra) == 0:
-            return w.reindex(frame.index)
-        problems = []
-        if len(missing):
-            problems.append(f"no weight for the points labelled {list(missing[:5])}"
-                            f"{' and more' if len(missing) > 5 else ''}")
-        if len(extra):
-            problems.append(f"weights for labels not in x: {list(extra[:5])}"
-                            f"{' and more' if len(extra) > 5 else ''}")
-        raise ValueError("w is a pandas Series whose index does not match x's: "
-                         + "; ".join(problems)
-                         + " (pass w.to_numpy() to pair the weights with the rows by position)")
-    raise ValueError("w is a pandas Series whose index differs from x's and one of them repeats "
-                     "a label, so the weights cannot be paired with the points by label "
-                     "(pass w.to_numpy() to pair them by position)")
-
-
 @overload
-def spatial_ranks(x: "pandas.DataFrame", w: Optional[npt.ArrayLike] = None, *,
-                  at: Any = None, workers: int = 1) -> "pandas.DataFrame":
+def spatial_ranks(x: "pandas.DataFrame", w: Weights = None, *, at: Optional[Points] = None,
+                  workers: int = 1, nan_policy: str = "propagate",
+                  rescale: bool = True) -> "pandas.DataFrame":
     ...
 
 
 @overload
-def spatial_ranks(x: npt.ArrayLike, w: Optional[npt.ArrayLike] = None, *,
-                  at: Any = None, workers: int = 1) -> Any:
+def spatial_ranks(x: npt.ArrayLike, w: Weights = None, *, at: "pandas.DataFrame",
+                  workers: int = 1, nan_policy: str = "propagate",
+                  rescale: bool = True) -> "pandas.DataFrame":
     ...
 
 
-def spatial_ranks(x: Any, w: Optional[npt.ArrayLike] = None, *, at: Any = None,
-                  workers: int = 1) -> Any:
-    """The weighted spatial rank of every point of x, or of the sample x at the points at.
+@overload
+def spatial_ranks(x: npt.ArrayLike, w: Weights = None, *, at: Optional[npt.ArrayLike] = None,
+                  workers: int = 1, nan_policy: str = "propagate",
+                  rescale: bool = True) -> Float64Array:
+    ...
 
-    x: an (n, p) array-like of real numbers, one point per row, in any memory order and any
-       integer or floating-point dtype up to float64; or a pandas DataFrame of numeric
-       columns. Masked arrays with masked values are refused, and so is a sample without
-       points (n = 0).
-    w: n weights (default: 1 for every point). For a DataFrame x, a pandas Series w is paired
-       with the points by index label, as pandas aligns: the same labels in any order are
-       taken in x's order; a Series whose labels differ from x's (or that repeats labels, with
-       an index other than x's) is refused with a ValueError. Anything else is taken by
-       position.
-    at: None (the default) for the ranks of the sample's own points; or an (m, p) array-like
-       or DataFrame of points, taken as x is, at which to evaluate the sample's rank
-       function: the sum over the sample points k of the direction from x_k towards the
-       point, weighted by w_k / S (S the weights' total), a sample point that coincides with
-       the point adding its zero difference / S. at = x gives the in-sample ranks bit for bit.
-       When x and at are both DataFrames their columns are matched by name (at's taken in
-       x's order); a column of either that the other lacks is refused with a ValueError.
-    workers: threads to rank on, as SciPy counts them: 1 (the default) ranks in one call;
-       k > 1 cuts the rows (x's, or at's) into spans, long ones first and shorter ones as the
-       rows run out, and ranks them on k threads at once; -1 takes every core the process may
-       use. The result is the same, bit for bit, whatever the count. An error in any span is
-       raised, once, and Ctrl-C (KeyboardInterrupt) ends the call too: either way no result
-       is returned and the spans not yet begun are dropped.
 
-    Returns the (n, p) float64 array of ranks (or (m, p) at the points at); a DataFrame if x
-    or at is one, with x's columns (else at's) and the index of the points ranked (x's in
-    sample, at's at other points; 0 .. m - 1 if at is no DataFrame). NaN and infinite values
-    are accepted and travel through the arithmetic: a NaN in the sample, or a zero weight
-    total, makes every rank NaN; an infinite coordinate gives NaN in its row and its column.
+def spatial_ranks(x: Points, w: Weights = None, *, at: Optional[Points] = None,
+                  workers: int = 1, nan_policy: str = "propagate",
+                  rescale: bool = True) -> Union[Float64Array, "pandas.DataFrame"]:
+    """Weighted spatial ranks of the points of a sample, or the sample's ranks at other points.
+
+    The rank of a point y with respect to the sample x_0, ..., x_(n-1) with weights
+    w_0, ..., w_(n-1) (total S) is the weighted mean of the unit vectors from the sample points
+    towards y: the sum over k of (y - x_k) / |y - x_k| * w_k / S, a sample point that
+    coincides with y adding its zero difference / S. Every result is the one the library's
+    fixed sequence of binary64 operations gives, the same bits on every machine: every result
+    that is not NaN bit for bit, and NaN exactly where the sequence gives NaN.
+
+    Parameters
+    ----------
+    x : array_like or pandas.DataFrame, shape (n, p)
+        The sample, one point per row: real numbers in any memory order and any integer or
+        floating-point dtype up to float64, or a DataFrame of numeric columns (pandas.NA in
+        nullable columns counts as NaN). Masked arrays with masked values are refused, and so
+        is a sample without points (n = 0).
+    w : array_like or pandas.Series, shape (n,), optional
+        The weights, 1 for every point by default. For a DataFrame x, a Series is paired with
+        the points by index label, as pandas aligns: the same labels in any order are taken in
+        x's order, other labels (or repeated ones, with an index other than x's) are refused.
+        Anything else is taken by position.
+    at : array_like or pandas.DataFrame, shape (m, p), optional
+        Points at which to evaluate the sample's rank function, taken as x is; None (the
+        default) ranks the sample's own points. at = x gives the in-sample ranks bit for bit.
+        When x and at are both DataFrames their columns are matched by name.
+    workers : int, default 1
+        Threads to rank on, as SciPy counts them: 1 ranks on the calling thread, k > 1 on k
+        threads at once, -1 on every core the process may use. The rows (x's, or at's) are cut
+        into spans, each ranked by one call of the library; the result is the same, bit for
+        bit, whatever the count.
+    nan_policy : {'propagate', 'omit', 'raise'}, default 'propagate'
+        What a sample point with a NaN coordinate or a NaN weight does. 'propagate' hands it
+        to the library, whose arithmetic makes every rank NaN; 'omit' ranks the other points
+        as the sample, their weights with them, and gives the omitted points rows of NaN (as
+        R's na.exclude does); 'raise' raises a ValueError. A point of at with a NaN gets a row
+        of NaN under every policy, and the other points of at are not affected.
+    rescale : bool, default True
+        Whether to multiply the points (and at) by one power of two chosen from the data when
+        the squares of their differences would overflow or underflow binary64 (differences
+        beyond about 1e154, or non-zero ones below about 1e-154). The scaling is exact and
+        commutes with every rounding, so the results are the plain sequence's bits wherever
+        that sequence neither overflows nor underflows, and the true ranks, to rounding, where
+        it would. Data that needs no scaling is not scaled. False always gives the plain
+        sequence of the library's routine, overflow and underflow included.
+
+    Returns
+    -------
+    numpy.ndarray or pandas.DataFrame
+        The float64 ranks, shape (n, p) (or (m, p) at the points at); a DataFrame if x or at
+        is one, with x's columns (else at's) and the index of the points ranked (x's in
+        sample, at's at other points, 0 .. m - 1 if at is no DataFrame). NaN and infinite
+        values travel through the arithmetic: a NaN in the sample (under 'propagate') or a
+        zero weight total makes every rank NaN; an infinite coordinate in the sample gives NaN
+        in its row and its column.
+
+    Raises
+    ------
+    ValueError
+        For input that cannot be ranked: not real numbers, the wrong number of dimensions,
+        weights or coordinates that do not match, a sample without points, counts beyond
+        2**31 - 1, a bad workers or nan_policy, a NaN under nan_policy='raise', or no point
+        left under 'omit'.
+    KeyboardInterrupt
+        On Ctrl-C while the call runs: it ends within a span's time (tens of milliseconds)
+        without a result, and the spans not begun are dropped.
+    quenoril.ModuleLoadError
+        If the package's module is missing or cannot be loaded.
+
+    See Also
+    --------
+    spatial_depth : 1 - |r| of these ranks.
+    quenoril.distributed.spatial_ranks : the same ranks on a Dask cluster.
+
+    Examples
+    --------
+    >>> import quenoril
+    >>> quenoril.spatial_ranks([[0.0, 0.0], [3.0, 4.0]], w=[1.0, 3.0]).tolist()
+    [[-0.44999999999999996, -0.6000000000000001], [0.15, 0.2]]
+
+    The sample's rank function at other points, and a point with a missing coordinate left
+    out of the sample:
+
+    >>> quenoril.spatial_ranks([[0.0], [2.0]], at=[[1.0], [3.0]]).tolist()
+    [[0.0], [1.0]]
+    >>> quenoril.spatial_ranks([[0.0], [2.0], [float("nan")]], nan_policy="omit").tolist()
+    [[-0.5], [0.5], [nan]]
     """
-    frame, points, weights = _sample(x, w)
+    frame, points, weights = _checks.sample(x, w)
     threads = _threads.thread_count(workers)
+    _check_rescale(rescale)
     if at is None:
-        return _shaped_like(frame, _in_sample(points, weights, threads))
-    at_frame, queries = _query_points(at, frame, points.shape[1])
-    return _shaped_at(frame, at_frame, _at_points(points, weights, queries, threads))
+        return _checks.shaped_like(frame, _ranked(points, weights, None, threads, nan_policy,
+                                                  rescale))
+    at_frame, queries = _checks.query_points(at, frame, points.shape[1])
+    return _checks.shaped_at(frame, at_frame, _ranked(points, weights, queries, threads,
+                                                      nan_policy, rescale))
 
 
 @overload
-def spatial_depth(x: "pandas.DataFrame", w: Optional[npt.ArrayLike] = None, *,
-                  at: Any = None, workers: int = 1) -> "pandas.Series":
+def spatial_depth(x: "pandas.DataFrame", w: Weights = None, *, at: Optional[Points] = None,
+                  workers: int = 1, nan_policy: str = "propagate",
+                  rescale: bool = True) -> "pandas.Series":
     ...
 
 
 @overload
-def spatial_depth(x: npt.ArrayLike, w: Optional[npt.ArrayLike] = None, *,
-                  at: Any = None, workers: int = 1) -> Any:
+def spatial_depth(x: npt.ArrayLike, w: Weights = None, *, at: "pandas.DataFrame",
+                  workers: int = 1, nan_policy: str = "propagate",
+                  rescale: bool = True) -> "pandas.Series":
     ...
 
 
-def spatial_depth(x: Any, w: Optional[npt.ArrayLike] = None, *, at: Any = None,
-                  workers: int = 1) -> Any:
-    """The weighted spatial depth of every point of x, or of the sample x at the points at:
-    1 - |r|, r the point's rank (spatial_ranks with the same arguments, which are taken as
-    there) and |r| its length, formed as the library forms lengths:
-    sqrt(((+0 + r_0 * r_0) + r_1 * r_1) + ...), each operation rounded in binary64.
+@overload
+def spatial_depth(x: npt.ArrayLike, w: Weights = None, *, at: Optional[npt.ArrayLike] = None,
+                  workers: int = 1, nan_policy: str = "propagate",
+                  rescale: bool = True) -> Float64Array:
+    ...
 
-    With every weight positive |r| is at most 1 up to the rounding of its terms, so the depth
-    lies in [0, 1] up to a few units in the last place: near 1 deep inside the sample, near 0
-    far outside it. With weights of mixed sign the length can pass 1 and the depth be
-    negative. NaN where the rank has a NaN.
 
-    Returns the float64 vector of n depths (m at the points at); a pandas Series if x or at is
-    a DataFrame, with the index of the points (x's in sample, at's at other points).
+def spatial_depth(x: Points, w: Weights = None, *, at: Optional[Points] = None,
+                  workers: int = 1, nan_policy: str = "propagate",
+                  rescale: bool = True) -> Union[Float64Array, "pandas.Series"]:
+    """Weighted spatial depth of the points of a sample, or the sample's depth at other points.
+
+    The depth of a point is 1 - |r|, r its rank (:func:`spatial_ranks` with the same
+    arguments) and |r| its length, formed as the library forms lengths:
+    sqrt(((+0 + r_0 * r_0) + r_1 * r_1) + ...), each operation rounded in binary64, so that
+    the depths too are the same bits everywhere. With every weight positive the depth lies in
+    [0, 1] up to a few units in the last place: near 1 deep inside the sample, near 0 far
+    outside it. With weights of mixed sign a rank can be longer than 1 and the depth negative.
+
+    Parameters
+    ----------
+    x : array_like or pandas.DataFrame, shape (n, p)
+        The sample, one point per row, as for :func:`spatial_ranks`.
+    w : array_like or pandas.Series, shape (n,), optional
+        The weights, 1 for every point by default, as for :func:`spatial_ranks`.
+    at : array_like or pandas.DataFrame, shape (m, p), optional
+        Points at which to take the sample's depth; None (the default) for the sample's own
+        points.
+    workers : int, default 1
+        Threads to rank on (-1: every core the process may use); the same bits for any count.
+    nan_policy : {'propagate', 'omit', 'raise'}, default 'propagate'
+        As for :func:`spatial_ranks`: under 'omit' the depths of the omitted points are NaN
+        and the others are those of the sample without them.
+    rescale : bool, default True
+        As for :func:`spatial_ranks`: one power of two brings squares that would overflow or
+        underflow into range; False gives the plain sequence.
+
+    Returns
+    -------
+    numpy.ndarray or pandas.Series
+        The float64 depths, shape (n,) (or (m,) at the points at), NaN where the rank has a
+        NaN; a Series named "depth" if x or at is a DataFrame, with the index of the points
+        (x's in sample, at's at other points).
+
+    Raises
+    ------
+    ValueError
+        For input that cannot be ranked, as :func:`spatial_ranks` raises it.
+    KeyboardInterrupt
+        On Ctrl-C while the call runs, within a span's time and without a result.
+    quenoril.ModuleLoadError
+        If the package's module is missing or cannot be loaded.
+
+    See Also
+    --------
+    spatial_ranks : the ranks whose lengths these are.
+    quenoril.distributed.spatial_depth : the same depths on a Dask cluster.
+
+    Examples
+    --------
+    >>> import quenoril
+    >>> quenoril.spatial_depth([[0.0], [1.0], [2.0]]).tolist()
+    [0.33333333333333337, 1.0, 0.33333333333333337]
+    >>> quenoril.spatial_depth([[0.0], [1.0], [2.0]], at=[[1.5], [9.0]]).tolist()
+    [0.6666666666666667, 0.0]
     """
-    frame, points, weights = _sample(x, w)
+    frame, points, weights = _checks.sample(x, w)
     threads = _threads.thread_count(workers)
+    _check_rescale(rescale)
     if at is None:
-        return _depth_shaped(frame, depth_of(_in_sample(points, weights, threads)))
-    at_frame, queries = _query_points(at, frame, points.shape[1])
-    depth = depth_of(_at_points(points, weights, queries, threads))
-    return _depth_shaped(at_frame if at_frame is not None else frame, depth,
-                         own_index=at_frame is not None)
+        depth = depth_of(_ranked(points, weights, None, threads, nan_policy, rescale))
+        return _checks.depth_shaped(frame, depth)
+    at_frame, queries = _checks.query_points(at, frame, points.shape[1])
+    depth = depth_of(_ranked(points, weights, queries, threads, nan_policy, rescale))
+    return _checks.depth_shaped(at_frame if at_frame is not None else frame, depth,
+                                own_index=at_frame is not None)
 
 
-def depth_of(ranks: npt.NDArray[np.float64]) -> npt.NDArray[np.float64]:
+def depth_of(ranks: Float64Array) -> Float64Array:
     """1 - |r| for each row r of ranks, the squares summed in coordinate order from +0, one
     rounded operation at a time (separate ufunc calls: a reduction such as np.sum or a dot
     product would add in another order)."""
     square_sum = np.zeros(ranks.shape[0])
     for c in range(ranks.shape[1]):
         square_sum = square_sum + ranks[:, c] * ranks[:, c]
-    depth: npt.NDArray[np.float64] = 1.0 - np.sqrt(square_sum)
+    depth: Float64Array = 1.0 - np.sqrt(square_sum)
     return depth
 
 
-def _in_sample(points: np.ndarray, weights: np.ndarray, threads: int) -> np.ndarray:
-    """The (n, p) ranks of the sample's own points: one wtdr_ call, or spans of wtdr_rows_ on
-    the threads."""
+def _check_rescale(rescale: Any) -> None:
+    if not isinstance(rescale, (bool, np.bool_)):
+        raise ValueError(f"rescale must be True or False, not {rescale!r}")
+
+
+def _ranked(points: Float64Array, weights: Float64Array, queries: Optional[npt.NDArray[Any]],
+            threads: int, nan_policy: str, rescale: bool) -> Float64Array:
+    """The ranks in sample (queries None) or at the rows of queries, with nan_policy applied
+    to the sample: under 'omit' the complete points are the sample, and in sample the others
+    get rows of NaN."""
+    kept = kept_rows(points, weights, nan_policy)
+    if kept is not None:
+        whole, points, weights = points, np.asfortranarray(points[kept]), weights[kept]
+    if queries is not None:
+        return _at_points(points, weights, queries, threads, rescale)
+    ranks = _in_sample(points, weights, threads, rescale)
+    if kept is None:
+        return ranks
+    with_gaps = np.full(whole.shape, np.nan, order="F")
+    with_gaps[kept] = ranks
+    return with_gaps
+
+
+def _in_sample(points: Float64Array, weights: Float64Array, threads: int,
+               rescale: bool = True) -> Float64Array:
+    """The (n, p) ranks of the sample's own points (n >= 1), scaled by _scaling's power of two
+    unless rescale is False: one wtdr_ call, or spans of wtdr_rows_ on the calling thread (a
+    pending Ctrl-C is raised between two spans) or on the threads."""
     n, p = points.shape
     ranks = np.empty((n, p), dtype=np.float64, order="F")
     if p == 0:
         return ranks
+    if rescale:
+        points = _scaling.scaled(points, _scaling.scale_exponent(points))
     cut = _threads.spans(n, n * p, threads)
     if len(cut) == 1:
         n32, p32 = ctypes.c_int32(n), ctypes.c_int32(p)
         _routine()(points, weights, ctypes.byref(n32), ctypes.byref(p32), ranks)
         return ranks
     _rows.load()
-    _threads.rank_spans(cut, lambda begin, end: _rows.rank_rows(points, weights, begin, end),
-                        ranks, threads)
+    _rank_spans(cut, lambda begin, end: _rows.rank_rows(points, weights, begin, end), ranks,
+                threads)
     return ranks
 
 
-def _at_points(points: np.ndarray, weights: np.ndarray, queries: np.ndarray,
-               threads: int) -> np.ndarray:
-    """The (m, p) ranks at the rows of queries: one wtdr_at_ call, or spans of them on the
-    threads, each on a Fortran-order copy of its rows."""
+def _at_points(points: Float64Array, weights: Float64Array, queries: npt.NDArray[Any],
+               threads: int, rescale: bool = True) -> Float64Array:
+    """The (m, p) ranks at the rows of queries (n >= 1), the sample and queries scaled by one
+    power of two unless rescale is False: one wtdr_at_ call, or spans of them on the calling
+    thread or on the threads, each on a Fortran-order copy of its rows."""
     n, p = points.shape
     m = queries.shape[0]
     if m == 0 or p == 0:
         return np.empty((m, p), dtype=np.float64, order="F")
+    if rescale:
+        k = _scaling.scale_exponent(points, queries)
+        if k != 0:
+            points, queries = _scaling.scaled(points, k), _scaling.scaled(queries, k)
     _rows.load()
     cut = _threads.spans(m, n * p, threads)
     if len(cut) == 1:
         return _rows.rank_at(points, weights, queries)
     ranks = np.empty((m, p), dtype=np.float64, order="F")
-    _threads.rank_spans(
-        cut, lambda begin, end: _rows.rank_at_rows(points, weights, queries, begin, end),
-        ranks, threads)
+    _rank_spans(cut, lambda begin, end: _rows.rank_at_rows(points, weights, queries, begin, end),
+                ranks, threads)
     return ranks
 
 
-def _sample(x: Any, w: Optional[npt.ArrayLike]):
-    """x and w as the library takes them, with the errors spatial_ranks documents: the
-    DataFrame x was (or None), the points as a float64 array in Fortran order, the weights as
-    a contiguous float64 vector."""
-    frame = x if _is_data_frame(x) else None
-    points = _data_frame_values(frame) if frame is not None else _real_array("x", x)
-    if points.ndim != 2:
-        raise ValueError(f"x must be a 2-dimensional (n, p) array, not {points.ndim}-dimensional")
-    n, p = points.shape
-    if n > _INT32_MAX or p > _INT32_MAX:
-        raise ValueError(f"x has shape ({n}, {p}): n and p must each be at most 2**31 - 1")
-    if n == 0:
-        raise ValueError(f"x has no points (shape (0, {p})): a rank is taken with respect to a "
-                         "sample, which needs at least one point")
-    if w is None:
-        weights = np.ones(n)
-    else:
-        if frame is not None and _is_series(w):
-            w = _aligned_weights(w, frame)
-        weights = _real_array("w", w)
-        if weights.ndim != 1:
-            raise ValueError(f"w must be a 1-dimensional array, not {weights.ndim}-dimensional")
-        if weights.shape[0] != n:
-            raise ValueError(f"w has {weights.shape[0]} weights for {n} points")
-        weights = np.ascontiguousarray(weights, dtype=np.float64)
-    return frame, np.asfortranarray(points, dtype=np.float64), weights
-
-
-def _shaped_like(frame, ranks: np.ndarray):
-    """The ranks as a DataFrame with the index and columns of frame, or as they are."""
-    if frame is not None:
-        return type(frame)(ranks, index=frame.index, columns=frame.columns)
-    return ranks
-
-
-def _query_points(at: Any, frame, p: int):
-    """at as the library takes it, with the errors spatial_ranks documents: the DataFrame at
-    was (its columns put in x's order if x is a DataFrame too), or None, and its values as a
-    2-dimensional array of real numbers (copied to float64 in Fortran order span by span)."""
-    at_frame = at if _is_data_frame(at) else None
-    if at_frame is not None:
-        if frame is not None:
-            at_frame = _matched_columns(at_frame, frame)
-        queries = _data_frame_values(at_frame, "at")
-    else:
-        queries = _real_array("at", at)
-    if queries.ndim != 2:
-        raise ValueError(f"at must be a 2-dimensional (m, p) array, not "
-                         f"{queries.ndim}-dimensional")
-    m, q = queries.shape
-    if q != p:
-        raise ValueError(f"at has {q} coordinate{'s' if q != 1 else ''} per point, x has {p}")
-    if m > _INT32_MAX:
-        raise ValueError(f"at has shape ({m}, {q}): m must be at most 2**31 - 1")
-    return at_frame, queries
-
-
-def _matched_columns(at: "pandas.DataFrame", frame: "pandas.DataFrame") -> "pandas.DataFrame":
-    """at with its columns in the order of frame's, matched by name; names that only one of
-    them has, or repeated names that make the matching ambiguous, are refused."""
-    if at.columns.equals(frame.columns):
-        return at
-    if at.columns.is_unique and frame.columns.is_unique:
-        missing = frame.columns.difference(at.columns, sort=False)
-        extra = at.columns.difference(frame.columns, sort=False)
-        if len(missing) == 0 and len(extra) == 0:
-            return at.reindex(columns=frame.columns)
-        problems = []
-        if len(missing):
-            problems.append(f"it lacks x's column{'s' if len(missing) > 1 else ''} "
-                            f"{', '.join(repr(c) for c in missing)}")
-        if len(extra):
-            problems.append(f"columns not in x: {', '.join(repr(c) for c in extra)}")
-        raise ValueError("at is a DataFrame whose columns do not match x's: "
-                         + "; ".join(problems)
-                         + " (pass at.to_numpy() to take its columns by position)")
-    raise ValueError("at is a DataFrame whose columns differ from x's and one of them repeats a "
-                     "name, so the coordinates cannot be matched by name (pass at.to_numpy() "
-                     "to take its columns by position)")
-
-
-def _shaped_at(frame, at_frame, ranks: np.ndarray):
-    """The ranks at other points as a DataFrame if x or at is one: x's columns (else at's)
-    and at's index (else 0 .. m - 1)."""
-    if frame is None and at_frame is None:
-        return ranks
-    like = frame if frame is not None else at_frame
-    index = at_frame.index if at_frame is not None else None
-    return type(like)(ranks, index=index, columns=like.columns)
-
-
-def _depth_shaped(frame, depth: np.ndarray, own_index: bool = True):
-    """The depths as a pandas Series with frame's index (0 .. m - 1 without own_index), or
-    as they are without a frame."""
-    if frame is None:
-        return depth
-    pandas = sys.modules["pandas"]
-    return pandas.Series(depth, index=frame.index if own_index else None, name="depth")
+def _rank_spans(cut, rank_span, ranks: Float64Array, threads: int) -> None:
+    """ranks[begin:end] = rank_span(begin, end) for every span of cut: one after the other on
+    the calling thread, where Python raises a pending KeyboardInterrupt as soon as a span's
+    call into the library returns, or on the threads."""
+    if threads <= 1:
+        for begin, end in cut:
+            ranks[begin:end] = rank_span(begin, end)
+        return
+    _threads.rank_spans(cut, rank_span, ranks, threads)

@@ -37,7 +37,7 @@ def load():
 def rank_rows(points, weights, begin, end):
     """The ranks of rows begin .. end - 1 of the whole sample, as an (end - begin, p) array:
     bit for bit those rows of spatial_ranks(points, weights). points and weights are as
-    _ranks._sample gives them; 0 <= begin < end <= n."""
+    _checks.sample gives them; 0 <= begin < end <= n."""
     n, p = points.shape
     ranks = np.empty((end - begin, p), dtype=np.float64, order="F")
     counts = [ctypes.c_int32(v) for v in (n, p, begin, end)]
@@ -48,7 +48,7 @@ def rank_rows(points, weights, begin, end):
 def rank_at(points, weights, queries):
     """The sample's ranks at the rows of queries (an (m, p) array-like of real numbers, taken
     as a contiguous Fortran-order float64 copy unless it is one already), as an (m, p) array.
-    points and weights are as _ranks._sample gives them, with n >= 1; m >= 1."""
+    points and weights are as _checks.sample gives them, with n >= 1; m >= 1."""
     n, p = points.shape
     queries = np.asfortranarray(queries, dtype=np.float64)
     m = queries.shape[0]

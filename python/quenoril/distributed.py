@@ -28,12 +28,15 @@ own futures is therefore taken for a loss). Closing the client while the call ru
 a closed client), its tasks and its scattered sample are released on the cluster.
 """
 
+from __future__ import annotations
+
 import math
-import operator
 import uuid
 from concurrent.futures import CancelledError
+from typing import TYPE_CHECKING, Optional, Union, overload
 
 import numpy as np
+import numpy.typing as npt
 
 try:
     import dask
@@ -45,7 +48,12 @@ except ImportError as error:  # pragma: no cover - the message is the point
         "elsewhere pip install 'quenoril[distributed]' (or 'dask[distributed]')"
     ) from error
 
-from . import _ranks, _rows
+from . import _checks, _rows, _scaling
+from ._missing import kept_rows
+from ._ranks import Float64Array, Points, Weights, depth_of
+
+if TYPE_CHECKING:
+    import pandas
 
 __all__ = ["spatial_depth", "spatial_ranks"]
 
@@ -55,41 +63,130 @@ __all__ = ["spatial_depth", "spatial_ranks"]
 _MIN_PAIR_COORDINATES_PER_TASK = 20_000_000
 
 
-def spatial_ranks(x, w=None, *, at=None, client=None, rows_per_task=None, retries=2,
-                  progress=False):
-    """The weighted spatial rank of every point of x, or of the sample x at the points at,
-    computed on a Dask cluster.
+@overload
+def spatial_ranks(x: "pandas.DataFrame", w: Weights = None, *, at: Optional[Points] = None,
+                  client: Optional[distributed.Client] = None,
+                  rows_per_task: Optional[int] = None, retries: int = 2,
+                  progress: bool = False, nan_policy: str = "propagate",
+                  rescale: bool = True) -> "pandas.DataFrame":
+    ...
 
-    x, w, at: as for :func:`quenoril.spatial_ranks` (x an (n, p) array-like or a pandas
-       DataFrame, one point per row; w the n weights, all 1 by default; a pandas Series of
-       weights for a DataFrame is paired with its points by index label, and refused with a
-       ValueError if the labels differ; at None, or the (m, p) points to rank at, a DataFrame's
-       columns matched with x's by name), with the same errors; the result is the same (n, p)
-       or (m, p) float64 array (or DataFrame), bit for bit.
-    client: a ``distributed.Client``. Without one, the current client is used
-       (``distributed.get_client()``: the default client, or the worker's); without that, a
-       ``LocalCluster`` is started for the call, one single-threaded worker process per core,
-       and closed afterwards. From inside a Dask task, pass the client of
-       ``distributed.worker_client()``, so that the task gives up its thread while it waits.
-    rows_per_task: rows (of x, or of at) ranked per task; by default each span takes a share
-       of the rows still left (1 / (2 * threads)), down to spans of 2 * 10**7 pairs times
-       coordinates, so that the threads finish close together.
-    retries: how many times a task that raised is run again.
-    progress: show ``distributed.progress`` (a bar in a terminal, a widget in a notebook)
-       while the tasks run. The dashboard shows the tasks as ``quenoril-rows``.
+
+@overload
+def spatial_ranks(x: npt.ArrayLike, w: Weights = None, *, at: Optional[Points] = None,
+                  client: Optional[distributed.Client] = None,
+                  rows_per_task: Optional[int] = None, retries: int = 2,
+                  progress: bool = False, nan_policy: str = "propagate",
+                  rescale: bool = True) -> Union[Float64Array, "pandas.DataFrame"]:
+    ...
+
+
+def spatial_ranks(x: Points, w: Weights = None, *, at: Optional[Points] = None,
+                  client: Optional[distributed.Client] = None,
+                  rows_per_task: Optional[int] = None, retries: int = 2,
+                  progress: bool = False, nan_policy: str = "propagate",
+                  rescale: bool = True) -> Union[Float64Array, "pandas.DataFrame"]:
+    """Weighted spatial ranks of the points of a sample, or the sample's ranks at other
+    points, computed on a Dask cluster.
+
+    The sample is sent to every worker once, the rows (x's, or at's) are cut into spans, and
+    each span is ranked in a task with the library's row routines; the result is the same as
+    :func:`quenoril.spatial_ranks`'s, bit for bit.
+
+    Parameters
+    ----------
+    x : array_like or pandas.DataFrame, shape (n, p)
+        The sample, one point per row, as for :func:`quenoril.spatial_ranks`.
+    w : array_like or pandas.Series, shape (n,), optional
+        The weights, 1 for every point by default; a Series is paired with a DataFrame's
+        points by index label, as for :func:`quenoril.spatial_ranks`.
+    at : array_like or pandas.DataFrame, shape (m, p), optional
+        Points at which to evaluate the sample's rank function (a DataFrame's columns matched
+        with x's by name); None (the default) ranks the sample's own points.
+    client : distributed.Client, optional
+        The cluster's client. Without one, the current client is used
+        (``distributed.get_client()``: the default client, or the worker's); without that, a
+        ``LocalCluster`` is started for the call, one single-threaded worker process per core,
+        and closed afterwards. From inside a Dask task, pass the client of
+        ``distributed.worker_client()``, so that the task gives up its thread while it waits.
+    rows_per_task : int, optional
+        Rows (of x, or of at) ranked per task; by default each span takes a share of the rows
+        still left (1 / (2 * threads)), down to spans of 2 * 10**7 pairs times coordinates, so
+        that the threads finish close together.
+    retries : int, default 2
+        How many times a task that raised is run again.
+    progress : bool, default False
+        Show ``distributed.progress`` (a bar in a terminal, a widget in a notebook) while the
+        tasks run. The dashboard shows the tasks as ``quenoril-rows``.
+    nan_policy : {'propagate', 'omit', 'raise'}, default 'propagate'
+        What a sample point with a NaN coordinate or weight does, as for
+        :func:`quenoril.spatial_ranks`; the omitted points are never sent.
+    rescale : bool, default True
+        One power of two for squares that would overflow or underflow, as for
+        :func:`quenoril.spatial_ranks`, chosen on the client before the sample is sent.
+
+    Returns
+    -------
+    numpy.ndarray or pandas.DataFrame
+        The float64 ranks, shape (n, p) (or (m, p) at the points at), shaped as
+        :func:`quenoril.spatial_ranks` shapes them.
+
+    Raises
+    ------
+    ValueError
+        For input that cannot be ranked, as :func:`quenoril.spatial_ranks` raises it, or a
+        bad rows_per_task or retries.
+    TypeError
+        If client is neither None nor a ``distributed.Client``.
+    concurrent.futures.CancelledError
+        If the call's tasks were cancelled (``client.cancel``), or the workers that held the
+        sample all died more often than the scheduler allows.
+    RuntimeError
+        If the client was closed while the call ran.
+
+    See Also
+    --------
+    quenoril.spatial_ranks : the same ranks in this process.
+    spatial_depth : 1 - |r| of these ranks.
+
+    Examples
+    --------
+    >>> import distributed, quenoril.distributed
+    >>> with distributed.Client(processes=False, n_workers=1) as client:  # doctest: +SKIP
+    ...     quenoril.distributed.spatial_ranks([[0.0, 0.0], [3.0, 4.0]], [1.0, 3.0],
+    ...                                        client=client).tolist()
+    [[-0.44999999999999996, -0.6000000000000001], [0.15, 0.2]]
     """
-    frame, x, w = _ranks._sample(x, w)
-    at_frame, y = (None, None) if at is None else _ranks._query_points(at, frame, x.shape[1])
+    if client is not None and not isinstance(client, distributed.Client):
+        raise TypeError("client must be a distributed.Client, or None for the current client "
+                        f"(or a cluster of the call's own), not {type(client).__name__}")
+    frame, x, w = _checks.sample(x, w)
+    at_frame, y = (None, None) if at is None else _checks.query_points(at, frame, x.shape[1])
+    if rows_per_task is not None:
+        rows_per_task = _checks.count("rows_per_task", rows_per_task, least=1)
+    retries = _checks.count("retries", retries, least=0)
+    if not isinstance(rescale, (bool, np.bool_)):
+        raise ValueError(f"rescale must be True or False, not {rescale!r}")
+    kept = kept_rows(x, w, nan_policy)
+    whole = x
+    if kept is not None:
+        x, w = np.asfortranarray(x[kept]), w[kept]
+    if rescale and x.shape[1] > 0:
+        k = _scaling.scale_exponent(x, y)
+        if k != 0:
+            x = _scaling.scaled(x, k)
+            y = None if y is None else _scaling.scaled(y, k)
     rows = x.shape[0] if y is None else y.shape[0]
     r = np.empty((rows, x.shape[1]), dtype=np.float64, order="F")
-    if rows_per_task is not None:
-        rows_per_task = _count("rows_per_task", rows_per_task, least=1)
-    retries = _count("retries", retries, least=0)
 
     def shaped(r):
-        if y is None:
-            return _ranks._shaped_like(frame, r)
-        return _ranks._shaped_at(frame, at_frame, r)
+        if at is None:
+            if kept is not None:
+                with_gaps = np.full(whole.shape, np.nan, order="F")
+                with_gaps[kept] = r
+                r = with_gaps
+            return _checks.shaped_like(frame, r)
+        return _checks.shaped_at(frame, at_frame, r)
 
     if rows == 0 or x.shape[1] == 0:
         return shaped(r)
@@ -105,28 +202,51 @@ def spatial_ranks(x, w=None, *, at=None, client=None, rows_per_task=None, retrie
     return shaped(r)
 
 
-def spatial_depth(x, w=None, *, at=None, **options):
-    """The weighted spatial depth of every point of x, or of the sample x at the points at,
-    computed on a Dask cluster: 1 - |r| of the ranks of :func:`spatial_ranks` with the same
-    arguments (the options too), formed as :func:`quenoril.spatial_depth` forms it, so with
-    the same bits. A float64 vector, or a pandas Series with the index of the points if x or
-    at is a DataFrame."""
-    ranks = spatial_ranks(x, w, at=at, **options)
-    if not _ranks._is_data_frame(ranks):
-        return _ranks.depth_of(ranks)
-    pandas = _ranks.sys.modules["pandas"]
-    return pandas.Series(_ranks.depth_of(ranks.to_numpy()), index=ranks.index, name="depth")
+def spatial_depth(x: Points, w: Weights = None, *, at: Optional[Points] = None,
+                  client: Optional[distributed.Client] = None,
+                  rows_per_task: Optional[int] = None, retries: int = 2,
+                  progress: bool = False, nan_policy: str = "propagate",
+                  rescale: bool = True) -> Union[Float64Array, "pandas.Series"]:
+    """Weighted spatial depth of the points of a sample, or the sample's depth at other
+    points, computed on a Dask cluster.
 
+    1 - |r| of the ranks of :func:`spatial_ranks` with the same arguments, formed as
+    :func:`quenoril.spatial_depth` forms it, so with the same bits.
 
-def _count(name, value, least):
-    try:
-        count = operator.index(value)
-    except TypeError:
-        count = None
-    if count is None or isinstance(value, bool) or count < least:
-        kind = "a positive" if least > 0 else "a non-negative"
-        raise ValueError(f"{name} must be {kind} integer, not {value!r}")
-    return count
+    Parameters
+    ----------
+    x, w, at, client, rows_per_task, retries, progress, nan_policy, rescale
+        As for :func:`spatial_ranks`.
+
+    Returns
+    -------
+    numpy.ndarray or pandas.Series
+        The float64 depths, shape (n,) (or (m,) at the points at); a Series named "depth"
+        with the index of the points if x or at is a DataFrame.
+
+    Raises
+    ------
+    ValueError, TypeError, concurrent.futures.CancelledError, RuntimeError
+        As :func:`spatial_ranks` raises them.
+
+    See Also
+    --------
+    quenoril.spatial_depth : the same depths in this process.
+
+    Examples
+    --------
+    >>> import distributed, quenoril.distributed
+    >>> with distributed.Client(processes=False, n_workers=1) as client:  # doctest: +SKIP
+    ...     quenoril.distributed.spatial_depth([[0.0], [1.0], [2.0]], client=client).tolist()
+    [0.33333333333333337, 1.0, 0.33333333333333337]
+    """
+    ranks = spatial_ranks(x, w, at=at, client=client, rows_per_task=rows_per_task,
+                          retries=retries, progress=progress, nan_policy=nan_policy,
+                          rescale=rescale)
+    if not _checks.is_data_frame(ranks):
+        return depth_of(ranks)
+    return _checks.pandas_module().Series(depth_of(ranks.to_numpy()), index=ranks.index,
+                                          name="depth")
 
 
 def _spans(n, row_work, rows_per_task, threads):

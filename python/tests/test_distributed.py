@@ -160,11 +160,37 @@ def test_input_errors_are_the_ones_of_spatial_ranks(process_client, x, w, at):
     *[("rows_per_task", v, "rows_per_task must be a positive integer")
       for v in (0, -1, 2.5, True, "4")],
     *[("retries", v, "retries must be a non-negative integer") for v in (-1, 1.5)],
+    ("nan_policy", "ignore", "nan_policy must be one of 'propagate', 'omit', 'raise'"),
+    ("rescale", None, "rescale must be True or False"),
 ])
 def test_bad_options_are_refused(process_client, option, value, message):
     with pytest.raises(ValueError, match=message):
         quenoril.distributed.spatial_ranks(np.zeros((3, 2)), client=process_client,
                                            **{option: value})
+
+
+@pytest.mark.parametrize("client", ["x", 3, distributed.LocalCluster])
+def test_a_client_that_is_no_client_is_refused(client):
+    with pytest.raises(TypeError, match=r"^client must be a distributed.Client, or None for "):
+        quenoril.distributed.spatial_ranks(np.zeros((3, 2)), client=client)
+
+
+@pytest.mark.parametrize("query", [False, True], ids=["in sample", "at other points"])
+def test_nan_policy_and_rescale_as_in_spatial_ranks(process_client, query):
+    x, w = sample(17, 300, 3, special=False)
+    x[[5, 80], [0, 2]] = np.nan
+    w[9] = np.nan
+    y, _ = sample(18, 120, 3, special=False)
+    y[7, 1] = np.nan
+    options = dict(at=y * 1e200 if query else None, nan_policy="omit")
+    for function in (quenoril.spatial_ranks, quenoril.spatial_depth):
+        on_dask = getattr(quenoril.distributed, function.__name__)
+        expected = function(x * 1e200, w, **options)
+        assert np.isnan(expected).any() and not np.isnan(expected).all()
+        assert same_bits(expected, on_dask(x * 1e200, w, client=process_client,
+                                           rows_per_task=40, **options))
+    with pytest.raises(ValueError, match=r"x has NaN in 3 points"):
+        quenoril.distributed.spatial_ranks(x, w, client=process_client, nan_policy="raise")
 
 
 def test_data_frames_come_back_as_data_frames(process_client):

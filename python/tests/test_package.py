@@ -1,11 +1,15 @@
 """The installed package itself: where it lives, its module, its version, and what it says
 when the module is missing."""
 
+import doctest
+import importlib
 import os
 import shutil
 import subprocess
 import sys
 from pathlib import Path
+
+import pytest
 
 import quenoril
 from support import required_environment
@@ -60,3 +64,11 @@ def test_a_module_that_cannot_load_gives_the_systems_message(tmp_path):
                         PYTHONPATH=str(tmp_path))
     last = result.stderr.strip().splitlines()[-1]
     assert "cannot load the Quenoril module" in last and str(copy) in last, last
+
+
+@pytest.mark.parametrize("module", ["quenoril", "quenoril._ranks", "quenoril.distributed"])
+def test_the_docstrings_examples_give_what_they_show(module):
+    if module == "quenoril.distributed":
+        pytest.importorskip("distributed")
+    result = doctest.testmod(importlib.import_module(module))
+    assert result.attempted > 0 and result.failed == 0

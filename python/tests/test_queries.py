@@ -14,9 +14,9 @@ import quenoril
 def test_query_cases_bit_for_bit(query_cases, order):
     for name, x, w, y, ranks, depths in query_cases:
         at = np.array(y, order=order)
-        got = quenoril.spatial_ranks(x, w, at=at)
+        got = quenoril.spatial_ranks(x, w, at=at, rescale=False)
         assert got.dtype == np.float64 and same_bits(ranks, got), name
-        assert same_bits(depths, quenoril.spatial_depth(x, w, at=at)), name
+        assert same_bits(depths, quenoril.spatial_depth(x, w, at=at, rescale=False)), name
 
 
 def depth_by_scalars(ranks):
@@ -32,10 +32,12 @@ def depth_by_scalars(ranks):
 
 def test_at_the_sample_itself_gives_the_in_sample_bits(rank_cases):
     for name, x, w, expected in rank_cases:
-        assert same_bits(expected, quenoril.spatial_ranks(x, w, at=x)), name
-        depth = quenoril.spatial_depth(x, w)
+        assert same_bits(expected, quenoril.spatial_ranks(x, w, at=x, rescale=False)), name
+        depth = quenoril.spatial_depth(x, w, rescale=False)
         assert same_bits(depth_by_scalars(expected), depth), name
-        assert same_bits(depth, quenoril.spatial_depth(x, w, at=x)), name
+        assert same_bits(depth, quenoril.spatial_depth(x, w, at=x, rescale=False)), name
+        # Scaled or not, at = x takes the sample's own factor.
+        assert same_bits(quenoril.spatial_ranks(x, w), quenoril.spatial_ranks(x, w, at=x)), name
 
 
 def test_depth_adds_the_squares_in_coordinate_order():

@@ -11,7 +11,7 @@ import quenoril
 @pytest.mark.parametrize("order", ["C", "F"])
 def test_table_of_cases_bit_for_bit(rank_cases, order):
     for name, x, w, expected in rank_cases:
-        got = quenoril.spatial_ranks(np.array(x, order=order), w)
+        got = quenoril.spatial_ranks(np.array(x, order=order), w, rescale=False)
         assert got.dtype == np.float64 and got.shape == expected.shape, name
         assert same_bits(expected, got), name
 
@@ -71,11 +71,26 @@ def test_refused_inputs(x, w, message):
 
 
 def test_subnormal_numbers_are_kept():
-    # 2**-1060 and a point at 0: the squared distance underflows to zero, so each rank is the
-    # raw difference over the weight total, -2**-1061 and 2**-1061. Given and compared as bit
-    # patterns, so that nothing here is computed (or flushed, had loading the module turned
-    # on flush-to-zero).
+    # 2**-1060 and a point at 0: the squared distance underflows to zero, so each rank of the
+    # plain sequence is the raw difference over the weight total, -2**-1061 and 2**-1061.
+    # Given and compared as bit patterns, so that nothing here is computed (or flushed, had
+    # loading the module turned on flush-to-zero). Scaled up, the square is normal and the
+    # ranks are the unit vectors over the total, -0.5 and 0.5.
     from_bits = lambda *bits: np.array(bits, dtype=np.uint64).view(np.float64)
     x = from_bits(0, 0x4000).reshape(2, 1)
-    got = quenoril.spatial_ranks(x)
+    got = quenoril.spatial_ranks(x, rescale=False)
     assert got.view(np.uint64).ravel().tolist() == [0x8000000000002000, 0x2000]
+    assert quenoril.spatial_ranks(x).ravel().tolist() == [-0.5, 0.5]
+
+
+@pytest.mark.parametrize("make, cause", [
+    (lambda: None, r"\(it is None\)"),
+    (lambda: {"a": [0.0, 1.0]}, r"\(it is a dict: pass an array or a list of rows\)"),
+    (lambda: (row for row in TWO_POINTS), r"\(it is an iterator: pass an array or a list"),
+    (lambda: pytest.importorskip("scipy.sparse").csr_matrix(TWO_POINTS),
+     r"\(it is a SciPy sparse csr_matrix: pass \.toarray\(\) for its dense values\)"),
+    (lambda: np.array([object(), object()]).reshape(2, 1), r"\(a sparse matrix, None, a dict"),
+])
+def test_objects_that_are_no_numbers_are_named(make, cause):
+    with pytest.raises(ValueError, match=r"^x must hold real numbers, not dtype object " + cause):
+        quenoril.spatial_ranks(make())

@@ -135,3 +135,60 @@ def test_the_call_ends_without_a_result_and_drops_the_spans_not_begun(spans_rank
     time.sleep(0.5)
     assert spans_ranked.begun == begun
     assert len(begun) >= 3 and sum(end - begin for begin, end in begun) < 40_000, begun
+
+
+# A call of about ten seconds on one core (150,000 points, p = 3), interrupted in a child
+# interpreter as Ctrl-C interrupts it: SIGINT with Python's own handler, whatever the test
+# runner's is. The child says when the call begins, whether it ended with KeyboardInterrupt
+# and no result, and that the interpreter ranks again afterwards.
+INTERRUPTED_CALL = r"""
+import signal, sys
+import numpy as np
+import quenoril
+
+signal.signal(signal.SIGINT, signal.default_int_handler)
+workers, route = int(sys.argv[1]), sys.argv[2]
+x = np.random.default_rng(5).standard_normal((150_000, 3))
+result = None
+print("calling", flush=True)
+try:
+    result = quenoril.spatial_ranks(x, at=x.copy() if route == "at" else None, workers=workers)
+    print("returned", flush=True)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+print(result is None, quenoril.spatial_ranks([[0.0, 0.0], [3.0, 4.0]]).tolist(), flush=True)
+"""
+
+
+@pytest.mark.parametrize("route", ["in", "at"], ids=["in sample", "at other points"])
+@pytest.mark.parametrize("workers", [1, 2])
+def test_ctrl_c_ends_a_long_call_at_once(tmp_path, workers, route):
+    """The call ends with KeyboardInterrupt long before it would have finished (a span is
+    tens of milliseconds; 2 s allows for a loaded machine), no result is assigned, and the
+    interpreter goes on."""
+    import queue
+    import subprocess
+    import sys
+
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_CALL, str(workers), route],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             cwd=tmp_path)
+    lines = queue.Queue()
+    threading.Thread(target=lambda: [lines.put(line.strip()) for line in child.stdout],
+                     daemon=True).start()
+    try:
+        assert lines.get(timeout=60) == "calling"
+        time.sleep(0.5)  # well inside the call
+        child.send_signal(signal.SIGINT)
+        sent = time.monotonic()
+        try:
+            ended = lines.get(timeout=2.0)
+        except queue.Empty:
+            pytest.fail("the call went on for 2 s after SIGINT")
+        waited = time.monotonic() - sent
+        assert ended == "interrupted", (ended, waited)
+        assert lines.get(timeout=10) == "True [[-0.3, -0.4], [0.3, 0.4]]"
+        assert child.wait(timeout=10) == 0, child.stderr.read()
+    finally:
+        child.kill()
+        child.wait()

@@ -9,20 +9,29 @@ function(quenoril_add_test_program name)
     quenoril_target_defaults(${name})
 endfunction()
 
-# quenoril_path_for_this_cpu(<variable>): the x86-64 path that the dispatch must take on the
-# build machine's CPU (avx512, avx2_fma, avx2 or sse2), as the operating system sees it in
-# /proc/cpuinfo (which lists AVX2 and AVX-512 only where it also saves their registers), apart
-# from the library's own reading of CPUID; empty where there is no /proc/cpuinfo.
+# quenoril_path_for_this_cpu(<variable> [WITHOUT <feature>...]): the x86-64 path that the
+# dispatch must take on the build machine's CPU (avx512, avx2_fma, avx2 or sse2), as the
+# operating system sees it in /proc/cpuinfo (which lists AVX2 and AVX-512 only where it also
+# saves their registers), apart from the library's own reading of CPUID; empty where there is
+# no /proc/cpuinfo. WITHOUT: as if the CPU lacked those of avx, avx2, fma and avx512f. Every
+# path past sse2 needs AVX; avx512 needs AVX2 and FMA besides AVX-512F.
 function(quenoril_path_for_this_cpu variable)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "WITHOUT")
     set(path "")
     if(EXISTS /proc/cpuinfo)
         file(STRINGS /proc/cpuinfo flags REGEX "^flags" LIMIT_COUNT 1)
+        foreach(feature IN ITEMS avx avx2 fma avx512f)
+            set(${feature} OFF)
+            if(flags MATCHES "[ \t]${feature}([ \t]|$)" AND NOT feature IN_LIST arg_WITHOUT)
+                set(${feature} ON)
+            endif()
+        endforeach()
         set(path sse2)
-        if(flags MATCHES "[ \t]avx512f([ \t]|$)" AND flags MATCHES "[ \t]fma([ \t]|$)")
+        if(avx AND avx2 AND fma AND avx512f)
             set(path avx512)
-        elseif(flags MATCHES "[ \t]avx2([ \t]|$)" AND flags MATCHES "[ \t]fma([ \t]|$)")
+        elseif(avx AND avx2 AND fma)
             set(path avx2_fma)
-        elseif(flags MATCHES "[ \t]avx2([ \t]|$)")
+        elseif(avx AND avx2)
             set(path avx2)
         endif()
     endif()
@@ -118,6 +127,10 @@ endfunction()
 #   QUENORIL_TWO_POINTS_PYTHON      print(r.tolist()) in Python (the shortest repr)
 set(QUENORIL_TWO_POINTS_C
     "^-0\\.44999999999999996 -0\\.60000000000000009\n0\\.14999999999999999 0\\.20000000000000001\n$")
+# And what the consumer of the row-range module (examples/consumer/at.c) prints: the rank
+# function of the same sample at (0, 4), (0, 1)·1/4 + (-1, 0)·3/4 = (-0.75, 0.25) with every
+# operation exact, then the second point's row, as above.
+set(QUENORIL_TWO_POINTS_AT_C "^-0\\.75 0\\.25\n0\\.14999999999999999 0\\.20000000000000001\n$")
 set(QUENORIL_TWO_POINTS_SECOND_ROW "\n0\\.14999999999999999,0\\.20000000000000001\n$")
 set(QUENORIL_TWO_POINTS_R
     "\n\\[1,\\] -0\\.44999999999999996 -0\\.60000000000000009\n\\[2,\\]  0\\.14999999999999999  0\\.20000000000000001\n$")

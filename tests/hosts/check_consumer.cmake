@@ -1,7 +1,9 @@
 # Builds the consumer project (examples/consumer) against an installed tree, the CMake way,
-# and runs it.
+# and runs its programs: ranks (Quenoril::Quenoril), whose output must match EXPECT, and
+# ranks_at (Quenoril::QuenorilRows), EXPECT_AT.
 # cmake -DSOURCE=<project> -DBINARY=<dir> -DPREFIX=<installed tree> -DGENERATOR=<generator>
-#       -DC_COMPILER=<cc> -DC_FLAGS=<flags> -DEXPECT=<regex> -P check_consumer.cmake
+#       -DC_COMPILER=<cc> -DC_FLAGS=<flags> -DEXPECT=<regex> -DEXPECT_AT=<regex>
+#       -P check_consumer.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run.cmake")
 file(REMOVE_RECURSE "${BINARY}")
 quenoril_run(output "configuring the consumer"
@@ -19,3 +21,4 @@ endif()
 message(STATUS "package found in ${found}")
 quenoril_run(output "building the consumer" COMMAND "${CMAKE_COMMAND}" --build "${BINARY}")
 quenoril_run_and_compare(PROGRAM "${BINARY}/ranks" EXIT 0 EXPECT "${EXPECT}")
+quenoril_run_and_compare(PROGRAM "${BINARY}/ranks_at" EXIT 0 EXPECT "${EXPECT_AT}")

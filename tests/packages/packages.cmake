@@ -153,7 +153,7 @@ if(QUENORIL_PYTHON)
         # The depth page's Python snippet, likewise.
         quenoril_add_output_test(python_package_depth_example
             COMMAND "${_venv_python}" "${_examples}/python/depth_example.py"
-            EXPECT "^4 True\n$" WORKING_DIRECTORY "${_packages_bin}")
+            EXPECT "^4 True\nnan True\n0\\.996 True\n$" WORKING_DIRECTORY "${_packages_bin}")
         set_tests_properties(python_package_depth_example PROPERTIES
             FIXTURES_REQUIRED python_package_installed)
         # The README's Python snippet, with the installed package, from the build tree.

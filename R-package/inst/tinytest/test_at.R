@@ -18,10 +18,11 @@ expect_identical(spatial_depth(matrix(c(0, 1)), w = c(2, -1), at = matrix(c(0.5,
                  c(-2, 0))
 # In the plane, the sample (0, 0), (3, 4) seen from (6, 8), beyond both on the line through
 # them: both unit vectors are (6, 8) / 10 = (3, 4) / 5, and so is their mean. Integer query
-# points in a data frame, matched by position (x has no column names), are the same points.
+# points in a data frame, matched by position (x has no column names), are the same points,
+# and their columns name the ranks'.
 two_points <- rbind(c(0, 0), c(3, 4))
 expect_identical(spatial_ranks(two_points, at = data.frame(a = c(6L, -3L), b = c(8L, -4L))),
-                 rbind(c(0.6, 0.8), c(-0.6, -0.8)))
+                 rbind(c(a = 0.6, b = 0.8), c(-0.6, -0.8)))
 
 # The ranks at the sample's own points are its in-sample ranks, bit for bit, for matrices and
 # data frames, with coincident points, special values and weights of both signs; so are the
@@ -64,9 +65,11 @@ matching <- list(
 for (name in names(matching)) {
     expect_identical(bits(spatial_ranks(flowers, at = matching[[name]])), reference, info = name)
 }
-# x without column names: at's names are not looked at, its columns are taken as they stand.
+# x without column names: at's names are not used to match, its columns are taken as they
+# stand (and name the columns of the ranks).
 by_position <- bits(spatial_ranks(unname(flowers), at = flowers[, 4:1]))
-expect_identical(by_position, bits(spatial_ranks(unname(flowers), at = unname(flowers[, 4:1]))))
+expect_identical(unname(by_position),
+                 bits(spatial_ranks(unname(flowers), at = unname(flowers[, 4:1]))))
 expect_false(identical(unname(by_position), unname(reference)))
 
 # Names: the ranks take at's row names (a data frame's unless automatic) and x's column names;
@@ -80,23 +83,30 @@ expect_identical(rownames(spatial_ranks(flowers, at = as.data.frame(named_at))),
 expect_null(rownames(spatial_ranks(flowers, at = data.frame(named_at, row.names = NULL))))
 expect_null(names(spatial_depth(flowers, at = unname(named_at))))
 expect_identical(names(spatial_depth(iris[3:5, 1:4])), c("3", "4", "5"))
-expect_null(colnames(spatial_ranks(unname(flowers), at = named_at)))
+# x without column names: the ranks take at's (its columns matched by position).
+expect_identical(dimnames(spatial_ranks(unname(flowers), at = named_at)), dimnames(named_at))
+expect_identical(colnames(spatial_ranks(unname(flowers), at = as.data.frame(named_at))),
+                 colnames(named_at))
 
-# Missing values in at: a row of NA (an NA depth) wherever a query point has an NA or NaN, the
-# other rows as if those points were not asked about, and na.action plays no part.
+# Missing values in at: a row of NA (an NA depth) wherever a query point has an NA, the other
+# rows as if those points were not asked about, and na.action plays no part. A NaN is not
+# missing: it reaches the arithmetic and gives a row of NaN, as an infinite coordinate gives
+# NaN where the arithmetic says.
 queries <- rbind(a = flowers[1, ], b = c(NA, 1, 1, 1), c = c(5, NaN, 1, 1), d = flowers[9, ],
                  e = c(Inf, 3, 1, 1))
 asked <- c("a", "d", "e")
 for (action in list(na.pass, na.fail, na.omit, na.exclude)) {
     ranks <- spatial_ranks(flowers, at = queries, na.action = action)
     expect_identical(dimnames(ranks), list(rownames(queries), colnames(flowers)))
-    expect_true(all(is.na(ranks[c("b", "c"), ])))
+    expect_true(all(is.na(ranks["b", ]) & !is.nan(ranks["b", ])))
+    expect_true(all(is.nan(ranks["c", ])))
     expect_identical(bits(ranks[asked, ]), bits(spatial_ranks(flowers, at = queries[asked, ])))
     depth <- spatial_depth(flowers, at = queries, na.action = action)
-    expect_true(all(is.na(depth[c("b", "c")])))
+    expect_true(is.na(depth[["b"]]) && !is.nan(depth[["b"]]) && is.nan(depth[["c"]]))
     expect_identical(bits(depth[asked]), bits(spatial_depth(flowers, at = queries[asked, ])))
 }
 expect_true(all(is.na(spatial_ranks(flowers, at = queries[c("b", "c"), ]))))
+expect_true(all(is.nan(spatial_ranks(flowers, at = queries[c("c", "c"), ]))))
 # An infinite coordinate is not missing: it reaches the arithmetic.
 expect_true(all(is.nan(spatial_ranks(flowers, at = queries["e", , drop = FALSE])[, 1])))
 
@@ -152,7 +162,10 @@ refusals <- list(
     list(quote(spatial_ranks(flowers, at = unname(flowers[, 1, drop = FALSE]))),
          "^at has 1 column, x has 4$"),
     list(quote(spatial_ranks(flowers, at = flowers[1, ])), "^at must be a numeric matrix"),
-    list(quote(spatial_ranks(flowers, at = matrix("1", 1, 4))), "^at must be a numeric matrix"))
+    list(quote(spatial_ranks(flowers, at = matrix("1", 1, 4))), "^at must be a numeric matrix"),
+    # na.action where at now stands, by position: the message names the likely cause.
+    list(quote(spatial_ranks(flowers, NULL, na.omit)),
+         "^at must be .*not a function: na.action is the fourth argument, so pass it by name"))
 for (refusal in refusals) {
     message <- error_of(eval(refusal[[1]]))
     expect_true(grepl(refusal[[2]], message), info = deparse(refusal[[1]]))

@@ -16,6 +16,9 @@ x[100, 1] <- 1e200
 x[80, 1] <- 1e-170
 w <- sample(c(0, 0.25, 1, 2.5, -1), n, replace = TRUE)
 one_call <- bits(spatial_ranks(x, w))
+# The spans themselves rank the values as they are given: the plain sequence (the planted
+# 1e200 makes spatial_ranks scale this sample).
+plain_call <- bits(spatial_ranks(x, w, rescale = FALSE))
 
 # At most two processes at a time (what R CMD check allows, _R_CHECK_LIMIT_CORES_), yet every
 # count of processes is shown: the bits depend only on how the rows are cut into spans, and
@@ -28,11 +31,12 @@ queries <- rbind(x[1:150, ] + 1 / 128, x[1:150, ])
 queries[c(3, 77), 2] <- NA
 asked <- queries[-c(3, 77), ]
 at_one_call <- bits(spatial_ranks(x, w, at = queries))
+at_plain_call <- bits(spatial_ranks(x, w, at = queries, rescale = FALSE))
 query_cuts <- lapply(1:7, function(workers) quenoril:::row_spans(nrow(asked), workers))
 if (.Platform$OS.type == "unix") {
     expect_identical(bits(spatial_ranks(x, w, cores = 2)), one_call)
     for (spans in span_cuts) {
-        expect_identical(bits(quenoril:::ranks_in_spans(x, w, spans, 2L)), one_call,
+        expect_identical(bits(quenoril:::ranks_in_spans(x, w, spans, 2L)), plain_call,
                          info = length(spans))
     }
     expect_identical(bits(spatial_ranks(x, w, at = queries, cores = 2)), at_one_call)
@@ -40,7 +44,7 @@ if (.Platform$OS.type == "unix") {
                      bits(spatial_depth(x, w, at = queries)))
     for (spans in query_cuts) {
         expect_identical(bits(quenoril:::ranks_at_in_spans(x, w, asked, spans, 2L)),
-                         at_one_call[-c(3, 77), ], info = length(spans))
+                         at_plain_call[-c(3, 77), ], info = length(spans))
     }
 }
 
@@ -61,13 +65,13 @@ cluster <- parallel::makePSOCKcluster(2)
 parallel::clusterCall(cluster, use_libraries, c(dirname(find.package("quenoril")), .libPaths()))
 expect_identical(bits(spatial_ranks(x, w, cores = cluster)), one_call)
 for (spans in span_cuts) {
-    expect_identical(bits(quenoril:::ranks_in_spans(x, w, spans, cluster)), one_call,
+    expect_identical(bits(quenoril:::ranks_in_spans(x, w, spans, cluster)), plain_call,
                      info = length(spans))
 }
 expect_identical(bits(spatial_ranks(x, w, at = queries, cores = cluster)), at_one_call)
 for (spans in query_cuts) {
     expect_identical(bits(quenoril:::ranks_at_in_spans(x, w, asked, spans, cluster)),
-                     at_one_call[-c(3, 77), ], info = length(spans))
+                     at_plain_call[-c(3, 77), ], info = length(spans))
 }
 # Names, default weights and na.action work as with one process.
 y <- x[1:50, ]
@@ -87,7 +91,16 @@ expect_error(result <- spatial_ranks(x, w, at = queries, cores = cluster))
 expect_identical(result, "unset")
 try(parallel::stopCluster(cluster), silent = TRUE)
 
-# cores is a whole number of at least 1, or a cluster.
+# cores is a whole number of at least 1, or a cluster; more processes than rows are not
+# started (a count near 2^31 used to overflow on the way).
+if (.Platform$OS.type == "unix") {
+    for (cores in c(2^29 + 1, 2^31 - 1)) {
+        expect_identical(bits(spatial_ranks(x[1:2, ], w[1:2], cores = cores)),
+                         bits(spatial_ranks(x[1:2, ], w[1:2])), info = cores)
+        expect_identical(bits(spatial_ranks(x, w, at = queries[1:2, ], cores = cores)),
+                         bits(spatial_ranks(x, w, at = queries[1:2, ])), info = cores)
+    }
+}
 for (bad in list(0, -2, 1.5, "2", c(2, 3), NA, Inf)) {
     expect_error(spatial_ranks(x, cores = bad), "cores must be a whole number of at least 1",
                  info = deparse(bad))

@@ -10,7 +10,10 @@ source("bits.R")  # read_cases, bits: NaN equals NaN, everything else bit for bi
 
 cases <- read_cases(Sys.getenv("QUENORIL_CASES"))
 for (case in cases) {
-    expect_identical(bits(spatial_ranks(case$x, case$w)), bits(case$expected), info = case$name)
+    # rescale = FALSE: the library's plain sequence, which the table holds, also where its
+    # squares overflow or underflow.
+    expect_identical(bits(spatial_ranks(case$x, case$w, rescale = FALSE)), bits(case$expected),
+                     info = case$name)
 }
 
 # The stand-alone module, loaded as any host loads it and called through .C.

@@ -9,8 +9,9 @@ if (!nzchar(Sys.getenv("QUENORIL_QUERY_CASES"))) {
 source("bits.R")  # read_query_cases, bits: NaN equals NaN, everything else bit for bit
 
 for (case in read_query_cases(Sys.getenv("QUENORIL_QUERY_CASES"))) {
-    expect_identical(bits(spatial_ranks(case$x, case$w, at = case$y)), bits(case$ranks),
-                     info = case$name)
-    expect_identical(bits(spatial_depth(case$x, case$w, at = case$y)), bits(case$depths),
-                     info = case$name)
+    # rescale = FALSE: the library's plain sequence, which the file holds.
+    expect_identical(bits(spatial_ranks(case$x, case$w, at = case$y, rescale = FALSE)),
+                     bits(case$ranks), info = case$name)
+    expect_identical(bits(spatial_depth(case$x, case$w, at = case$y, rescale = FALSE)),
+                     bits(case$depths), info = case$name)
 }

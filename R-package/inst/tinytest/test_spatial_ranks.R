@@ -27,25 +27,31 @@ expect_identical(dimnames(spatial_ranks(iris[, 1:4])), list(NULL, names(iris)[1:
 expect_identical(dimnames(spatial_ranks(iris[3:5, 1:4])), list(c("3", "4", "5"), names(iris)[1:4]))
 
 # Subnormal numbers stay: 2^-1060 and a point at 0 have a squared distance that underflows to
-# zero, so each rank is the raw difference over the weight total, -2^-1061 and 2^-1061.
+# zero, so in the plain sequence (rescale = FALSE) each rank is the raw difference over the
+# weight total, -2^-1061 and 2^-1061; scaled, the pair's unit vectors, -1/2 and 1/2.
 # Nothing here is computed in R (which would flush them too if loading the package had
 # turned on flush-to-zero): the values are bit patterns, compared as bytes.
 source("bits.R")  # hex_to_double, double_to_hex
 subnormal_pair <- matrix(c(0, hex_to_double("0000000000004000")), 2, 1)
-expect_identical(double_to_hex(spatial_ranks(subnormal_pair)),
+expect_identical(double_to_hex(spatial_ranks(subnormal_pair, rescale = FALSE)),
                  c("8000000000002000", "0000000000002000"))
+expect_identical(spatial_ranks(subnormal_pair), matrix(c(-0.5, 0.5)))
 
 # A sample of points without coordinates: nothing to compute, the shape kept. A sample without
 # points is refused (below).
 expect_identical(dim(spatial_ranks(matrix(0, 2, 0))), c(2L, 0L))
 
-# The routines the package calls are its own copies of the library's wtdr_, wtdr_rows_ (for
-# cores > 1) and wtdr_at_ (at =), registered for .C.
-routines <- getDLLRegisteredRoutines("quenoril")$.C
-expect_identical(sort(names(routines)), c("wtdr_", "wtdr_at_", "wtdr_rows_"))
-expect_identical(routines$wtdr_$numParameters, 5L)
-expect_identical(routines$wtdr_rows_$numParameters, 7L)
-expect_identical(routines$wtdr_at_$numParameters, 7L)
+# The package's own copies of the library's wtdr_, wtdr_rows_ and wtdr_at_, registered for
+# .C, and the two .Call routines that rank spans of rows with them (the sample's, and the
+# query points') with a check for an interrupt between spans.
+routines <- getDLLRegisteredRoutines("quenoril")
+expect_identical(sort(names(routines$.C)), c("wtdr_", "wtdr_at_", "wtdr_rows_"))
+expect_identical(routines$.C$wtdr_$numParameters, 5L)
+expect_identical(routines$.C$wtdr_rows_$numParameters, 7L)
+expect_identical(routines$.C$wtdr_at_$numParameters, 7L)
+expect_identical(sort(names(routines$.Call)), c("ranks_at_points", "ranks_of_rows"))
+expect_identical(routines$.Call$ranks_of_rows$numParameters, 8L)
+expect_identical(routines$.Call$ranks_at_points$numParameters, 8L)
 
 # Every refusal is one line that names the problem.
 error_of <- function(expr) tryCatch({ expr; "" }, error = conditionMessage)
@@ -62,6 +68,9 @@ refusals <- list(
     list(quote(spatial_ranks(data.frame(d = Sys.Date()))), "^x: column 'd' is not numeric$"),
     list(quote(spatial_ranks(two_points, c(1, 3, 5))), "^w has 3 weights for 2 points$"),
     list(quote(spatial_ranks(two_points, numeric(0))), "^w has 0 weights for 2 points$"),
+    list(quote(spatial_ranks(two_points, 1)), "^w has 1 weight for 2 points$"),
+    list(quote(spatial_ranks(two_points[1, , drop = FALSE], c(1, 3))),
+         "^w has 2 weights for 1 point$"),
     list(quote(spatial_ranks(two_points, c("1", "3"))), "^w must be a numeric vector"),
     list(quote(spatial_ranks(two_points, c(TRUE, TRUE))), "^w must be a numeric vector"),
     list(quote(spatial_ranks(two_points, matrix(1, 2, 1))), "^w must be a numeric vector"),
