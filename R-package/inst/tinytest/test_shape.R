@@ -59,9 +59,22 @@ repeated <- rep(seq_len(n), times = c(1, 2, 4)[match(w, c(0.5, 1, 2))])
 expect_equal(rank_shape(x, w), rank_shape(x[repeated, ]), tolerance = 1e-7,
              check.attributes = FALSE)
 
-# Affine equivariance: for x A' + b the shape is A V A' scaled to trace p; the ranks' Gram
-# matrix and the depths with shape = "inner" do not change (reflections and a shear included).
+# Tyler's shape about a centre: at it the signs of the standardised points meet the same
+# condition, with weights too.
+centre <- c(0.5, -0.25, 1)
+T <- sign_shape(x, w, center = centre)
+e <- eigen(T, symmetric = TRUE)
+u <- spatial_signs(sweep(x, 2, centre) %*% e$vectors %*% diag(1 / sqrt(e$values)) %*%
+                   t(e$vectors), center = 0)
+C <- crossprod(u, u * (w / sum(w)))
+expect_true(frobenius(3 * C / sum(diag(C)) - diag(3)) < 1e-8)
+expect_true(abs(sum(diag(T)) - 3) < 1e-12)
+
+# Affine equivariance: for x A' + b the shape is A V A' scaled to trace p (Tyler's about the
+# centre A c + b); the ranks' Gram matrix and the depths with shape = "inner" do not change
+# (reflections and a shear included).
 V <- rank_shape(x)
+T <- sign_shape(x, center = centre)
 transforms <- list(
     shear = rbind(c(1, 2, 0), c(0, 1, 0), c(0, 0, 1)),
     reflection = diag(c(-1, 1, 1)),
@@ -73,6 +86,10 @@ for (name in names(transforms)) {
     at_moved <- y %*% t(A) + rep(c(5, -3, 100), each = nrow(y))
     expected <- A %*% V %*% t(A)
     expect_true(frobenius(rank_shape(moved) - 3 * expected / sum(diag(expected))) <
+                1e-7 * frobenius(expected) * 3 / sum(diag(expected)), info = name)
+    expected <- A %*% T %*% t(A)
+    expect_true(frobenius(sign_shape(moved, center = c(A %*% centre) + c(5, -3, 100)) -
+                          3 * expected / sum(diag(expected))) <
                 1e-7 * frobenius(expected) * 3 / sum(diag(expected)), info = name)
     expect_equal(tcrossprod(spatial_ranks(moved, shape = "inner")),
                  tcrossprod(spatial_ranks(x, shape = "inner")), tolerance = 1e-7, info = name)
