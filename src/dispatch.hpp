@@ -8,7 +8,7 @@
 
 #include "machine.hpp"
 #include "paths/problem.hpp"
-#include "weighted_spatial_ranks.hpp"
+#include "ranked_rows.hpp"
 
 namespace quenoril::detail {
 

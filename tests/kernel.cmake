@@ -1,7 +1,7 @@
 # The kernel linked into C++ test programs: every path through the table of cases, against
 # each other and the reference loop (differential), the working storage refused, the exactness
-# lemmas of the fast paths and the sign window. tests/emulated_cpus.cmake runs some of them
-# again on other CPUs.
+# lemmas of the fast paths, the sign window and the FMA paths' choice of loop.
+# tests/emulated_cpus.cmake runs some of them again on other CPUs.
 
 # The kernel's paths as the tests reach them (support/paths.hpp): the module's table, the
 # portable blocks where the table leaves them out, and on x86-64 the FMA quotient steps alone.
@@ -52,6 +52,7 @@ target_link_options(quenoril_alloc_failure_test PRIVATE "LINKER:--wrap=malloc")
 quenoril_add_kernel_test(fma_quotients quotient_test.cpp PER_PATH)
 quenoril_add_kernel_test(small_formats small_format_test.cpp)
 quenoril_add_kernel_test(sign_window sign_window_test.cpp)
+quenoril_add_kernel_test(fma_window fma_window_test.cpp)
 
 # The units built for wider instruction sets define no symbol that the linker could share with
 # code built for a narrower one (src/paths/target.hpp). ELF objects, read with nm.

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "machine.hpp"
+#include "paths/fma_window.hpp"
 #include "paths/paths.hpp"
 #include "paths/problem.hpp"
 #include "paths/sign_window.hpp"
