@@ -13,17 +13,10 @@
 #   -fno-fast-math       undoes every fast-math sub-option a caller may have set
 #   -ffp-contract=off    no multiply-add fused by the compiler
 #   -frounding-math      no transformation that assumes round-to-nearest: results follow the
-#                        caller's rounding mode. g++ 12.2 with this option emits a static
-#                        double initialised from a long double constant that is not exactly
-#                        a double as the 16 bytes of the long double, so every later member
-#                        of its table sits eight bytes off. std::numeric_limits<double>::
-#                        denorm_min() is such a constant (__DBL_DENORM_MIN__, a long double
-#                        literal). Reproducer: `extern const double t[]; const double t[] =
-#                        {double(0.1L), 1.0};`, t[1] read through a volatile index prints
-#                        0x0.0000000003ffbp-1022 at -O2 -frounding-math, 1 without the option
-#                        or with clang 14. So tables of doubles give such values as bit
-#                        patterns or exact literals (0x1p-1074), as the special values in
-#                        tests/golden/write_golden_vectors.cpp are given
+#                        caller's rounding mode. With it g++ 12.2 misplaces static tables of
+#                        doubles initialised from long double constants such as denorm_min()
+#                        (cmake/reproducers/frounding_math_table.cpp): give such values as
+#                        bit patterns or exact literals
 # The link line needs the same care: given a fast-math option (in CMAKE_<LANG>_FLAGS, which
 # CMake puts on the link line too, or in CMAKE_SHARED_LINKER_FLAGS), GCC and Clang link start-up
 # code (crtfastmath.o) into the module that sets flush-to-zero and denormals-are-zero (MXCSR,
@@ -145,10 +138,8 @@ endif()
 # quenoril_code_alignment, for the kernel: its pair loops run a few dozen instructions per
 # iteration, and how they fall across the CPU's 32- and 64-byte fetch blocks depends on where
 # the linker places them, which differs between the module and a program that links the kernel
-# itself. On the earlier AMD EPYC (Zen 3) of docs/speed.md, at n = 2000, the same object code
-# ran up to 35% slower in the module than in the benchmark program (p = 1: 0.21 against 0.16 ns
-# per pair); other CPUs fetch differently, so the figure is that machine's. Functions on
-# 64-byte boundaries keep each unit's internal layout wherever it lands, and loop heads on
+# itself (what that cost on one machine: docs/speed.md, "What moves these figures"). Functions
+# on 64-byte boundaries keep each unit's internal layout wherever it lands, and loop heads on
 # 32-byte boundaries put every loop at the start of a fetch block. It changes no instruction,
 # only the padding between them.
 add_library(quenoril_code_alignment INTERFACE)

@@ -50,15 +50,15 @@ double total_of(const std::vector<double>& w) {
 
 // The choice for ranking the rows [row_begin, row_end) of y (the sample's own points when y is
 // empty) against the sample x (column-major, p coordinates) with weights w.
-detail::FmaChoice choice(const std::vector<double>& x, const std::vector<double>& w,
-                         std::size_t p, const std::vector<double>& y = {},
-                         std::size_t row_begin = 0, std::size_t row_end = 0) {
+detail::FmaChoice choice(const std::vector<double>& x, const std::vector<double>& w, std::size_t p,
+                         const std::vector<double>& y = {}, std::size_t row_begin = 0,
+                         std::size_t row_end = 0) {
     const bool own = y.empty();
     const std::vector<double>& points = own ? x : y;
     const std::size_t ldy = points.size() / p;
-    const detail::RankProblem problem{x.data(),     w.data(), w.size(),   p,
-                                      points.data(), ldy,     row_begin,  row_end ? row_end : ldy,
-                                      total_of(w),  nullptr,  0,          nullptr};
+    const detail::RankProblem problem{x.data(),      w.data(), w.size(),  p,
+                                      points.data(), ldy,      row_begin, row_end ? row_end : ldy,
+                                      total_of(w),   nullptr,  0,         nullptr};
     return detail::choose_fma_loop(problem);
 }
 
@@ -77,8 +77,10 @@ struct LoopCase {
 TEST(FmaWindow, EdgesOfTheWindow) {
     const std::vector<double> ordinary = {0.5, -1.25, 3.0, 2.0, 0.0, -4.0};
     const std::vector<double> ones = {1, 1, 1};
-    // Sums that land on an edge: 3 * 2^-200 - 2^-199 = 2^-200, and 3 * 2^-200 - (2^-199 +
-    // 2^-251) = 2^-200 - 2^-251, each exact; 2^200 + 2^148 is the double after 2^200.
+    const double top = below(0x1p190);
+    // Sums that land on an edge, each exact: 3 * 2^-200 - 2^-199 = 2^-200; 3 * 2^-200 less the
+    // double after 2^-199, 2^-199 + 2^-251, is 2^-200 - 2^-251; 2^200 + 2^148 is the double
+    // after 2^200.
     const std::vector<LoopCase> cases = {
         {"ordinary data", ordinary, {1, 2, 3}, FmaLoop::pipelined},
         {"negative total", ordinary, {-1, -2, -3}, FmaLoop::pipelined},
@@ -94,16 +96,14 @@ TEST(FmaWindow, EdgesOfTheWindow) {
         {"NaN weight", ordinary, {nan, 1, 1}, FmaLoop::hardware},
         // The total: |S| in [2^-200, 2^200], else the hardware divisions for the whole call.
         {"total 2^-200", ordinary, {0x3p-200, -0x1p-199, 0.0}, FmaLoop::pipelined},
-        {"total just below 2^-200", ordinary, {0x3p-200, -(0x1p-199 + 0x1p-251), 0.0},
-         FmaLoop::hardware},
+        {"total below 2^-200", ordinary, {0x3p-200, -0x1.0000000000001p-199, 0}, FmaLoop::hardware},
         {"total 2^200", ordinary, {0x1p199, 0x1p199, 0.0}, FmaLoop::pipelined},
         {"total just above 2^200", ordinary, {0x1p200, 0x1p148, 0.0}, FmaLoop::hardware},
         {"weights that cancel", ordinary, {1, -1, 0}, FmaLoop::hardware},
         // The coordinates: finite, 0 or |x| in [2^-147, 2^190), else the per-pair checks.
         {"coordinate 2^-147", {0x1p-147, -0x1p-147, 1, 0, 2, 3}, ones, FmaLoop::pipelined},
         {"just below 2^-147", {1, below(0x1p-147), 1, 0, 2, 3}, ones, FmaLoop::checked},
-        {"largest below 2^190", {1, 2, 3, below(0x1p190), 0, -below(0x1p190)}, ones,
-         FmaLoop::pipelined},
+        {"largest below 2^190", {1, 2, 3, top, 0, -top}, ones, FmaLoop::pipelined},
         {"coordinate 2^190", {1, 2, 3, 0, -0x1p190, 1}, ones, FmaLoop::checked},
         {"infinite coordinate", {1, 2, 3, 0, inf, 1}, ones, FmaLoop::checked},
         {"NaN coordinate", {1, 2, nan, 0, 4, 1}, ones, FmaLoop::checked},
@@ -113,8 +113,7 @@ TEST(FmaWindow, EdgesOfTheWindow) {
         {"just below 2^-247", {1, 2, 3, -below(0x1p-247), 0, 1}, ones, FmaLoop::guarded},
         {"subnormal coordinate", {0x1p-1074, 2, 3, 0, 0, 1}, ones, FmaLoop::guarded},
         {"tiny and past 2^190 both", {0x1p-300, 2, 3, 0, 0x1p190, 1}, ones, FmaLoop::guarded},
-        {"tiny, with the total outside", {0x1p-300, 2, 3, 0, 0, 1}, {1, -1, 0},
-         FmaLoop::hardware},
+        {"tiny, with the total outside", {0x1p-300, 2, 3, 0, 0, 1}, {1, -1, 0}, FmaLoop::hardware},
     };
     for (const LoopCase& c : cases) {
         EXPECT_EQ(loop(c.x, c.w, 2), c.loop) << c.name;

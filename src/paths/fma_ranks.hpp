@@ -49,22 +49,20 @@ struct FmaTerms {
     TotalDivisor divisor;
 
     inline __attribute__((always_inline)) void add(double w, std::size_t cols, const M* apart,
-                                                   const V* len, const V* d, V* acc,
-                                                   M tiny) const {
+                                                   const V* len, const V* d, V* acc, M tiny) const {
         if (weight_in_window(w)) {
             M outside = Guarded ? tiny : Isa::no_lanes();
             for (std::size_t b = 0; b < B; ++b) {
-                outside = Isa::either(outside,
-                                      Isa::outside(len[b], fma_window_low, fma_window_high));
+                outside =
+                    Isa::either(outside, Isa::outside(len[b], fma_window_low, fma_window_high));
             }
             if (!Isa::any(outside)) return add_fma(w, cols, apart, len, d, acc);
         }
         HardwareTerms<Isa, B>{total}.add(w, cols, apart, len, d, acc, tiny);
     }
 
-    inline __attribute__((always_inline)) void add_fma(double w, std::size_t cols,
-                                                       const M* apart, const V* len, const V* d,
-                                                       V* acc) const {
+    inline __attribute__((always_inline)) void add_fma(double w, std::size_t cols, const M* apart,
+                                                       const V* len, const V* d, V* acc) const {
         const V one = Isa::broadcast(1.0);
         const V weight = Isa::broadcast(w * divisor.sign);
         const V sign = Isa::broadcast(divisor.sign);
@@ -223,8 +221,9 @@ struct Pipeline {
     // the block loaded once for both) also sums the squares of point k + 2, whose square roots
     // and reciprocals the divider then takes during point k + 1; so neither the divider's
     // latencies nor the chain of additions in a length stall the terms. From 8 coordinates on
-    // this measured 7 to 10% faster than the lengths in a pass of their own (below 8, slower
-    // than the loop above). Past the last point the stages repeat the last one, as above.
+    // this measured faster than the lengths in a pass of their own, and below 8 slower than the
+    // loop above (docs/speed.md, "Blocks and tails"). Past the last point the stages repeat the
+    // last one, as above.
     // acc holds cols * B vectors (registers or the workspace).
     struct Stage {
         V len[B];      // the lengths as divisors (divisor_length)
@@ -281,8 +280,8 @@ struct Pipeline {
             finish(second, q, odd);
         }
         // Point k's terms from its stage, which then takes point k + 2's divisors: one stage
-        // for the even points and one for the odd, so that no stage is copied (copying it cost
-        // 6% at 8 coordinates, where it does not stay in registers).
+        // for the even points and one for the odd, so that no stage is copied (a copy measured
+        // slower at 8 coordinates, where the stage does not stay in registers).
         auto step = [&](std::size_t k, Stage& stage) {
             const std::size_t ahead = k + 2 < n ? k + 2 : n - 1;
             V q[B], previous[B];
@@ -312,7 +311,7 @@ struct Pipeline {
 // below 8 coordinates few vectors, whose stages stay in registers, measured fastest (p = 2:
 // the path's own count, four on AVX2 against three, three on AVX-512 against two and four;
 // p = 3 to 7: two, against three), from 8 on three (against one, two and four; on AVX-512
-// against two and four).
+// against two and four); docs/speed.md, "Blocks and tails".
 template <class Isa, std::size_t P>
 inline constexpr std::size_t pipelined_block_vectors =
     P == 2 ? Isa::two_coordinate_block_vectors : P == 0 || P >= 8 ? 3 : checked_block_vectors<P>;
@@ -354,11 +353,11 @@ struct FmaRanks {
             case detail::FmaLoop::pipelined:
                 return rank_rows<Isa, P>(pr, PipelinedKernel<Isa, P>{pr, divisor});
             case detail::FmaLoop::checked:
-                return rank_rows<Isa, RegisterP>(
-                    pr, CheckedKernel<Isa, RegisterP, false>{pr, divisor});
+                return rank_rows<Isa, RegisterP>(pr,
+                                                 CheckedKernel<Isa, RegisterP, false>{pr, divisor});
             case detail::FmaLoop::guarded:
-                return rank_rows<Isa, RegisterP>(
-                    pr, CheckedKernel<Isa, RegisterP, true>{pr, divisor});
+                return rank_rows<Isa, RegisterP>(pr,
+                                                 CheckedKernel<Isa, RegisterP, true>{pr, divisor});
             case detail::FmaLoop::sign:  // taken before the count (fma_generic_ranks)
             case detail::FmaLoop::hardware:
                 return rank_rows<Isa, RegisterP>(pr, HardwareKernel<Isa, RegisterP>{pr});
