@@ -53,8 +53,18 @@ foreach(_quenoril_lang IN ITEMS C CXX)
     endif()
 endforeach()
 
+# The options themselves are written once, in src/exact_fp.hpp beside the guards that check
+# them, and read from there here and by the R package's configure.
+set(_quenoril_exact_fp_header "${CMAKE_CURRENT_LIST_DIR}/../src/exact_fp.hpp")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_quenoril_exact_fp_header}")
+file(STRINGS "${_quenoril_exact_fp_header}" _quenoril_exact_fp REGEX "^// exact floating point: ")
+string(REGEX REPLACE "^// exact floating point: " "" _quenoril_exact_fp "${_quenoril_exact_fp}")
+separate_arguments(_quenoril_exact_fp UNIX_COMMAND "${_quenoril_exact_fp}")
+if(NOT _quenoril_exact_fp)
+    message(FATAL_ERROR "src/exact_fp.hpp has no line '// exact floating point: <options>'")
+endif()
 add_library(quenoril_exact_fp INTERFACE)
-target_compile_options(quenoril_exact_fp INTERFACE -fno-fast-math -ffp-contract=off -frounding-math)
+target_compile_options(quenoril_exact_fp INTERFACE ${_quenoril_exact_fp})
 set(_quenoril_link_level
     "$<$<CONFIG:Debug>:-O0>$<$<CONFIG:Release>:-O3>$<$<CONFIG:RelWithDebInfo>:-O2>$<$<CONFIG:MinSizeRel>:-Os>$<$<STREQUAL:$<CONFIG>,>:-O0>")
 target_link_libraries(quenoril_exact_fp INTERFACE
@@ -144,6 +154,19 @@ endif()
 # only the padding between them.
 add_library(quenoril_code_alignment INTERFACE)
 target_compile_options(quenoril_code_alignment INTERFACE -falign-functions=64 -falign-loops=32)
+
+# quenoril_function_sections, for the kernel and the modules: each function and datum in a
+# section of its own, and an ELF module keeps only the sections that its exported routines
+# reach. So each holds the front and the paths of its own routines and nothing else of the
+# kernel (not the other module's routines, nor the quotient steps the tests call alone). It
+# changes no instruction. MinGW-w64's linker keeps every function that has unwind data (its
+# script keeps all of .pdata, which points at each function), which on x86-64 Windows is every
+# function, so there the sections would collect nothing.
+add_library(quenoril_function_sections INTERFACE)
+if(CMAKE_SYSTEM_NAME MATCHES "Linux|FreeBSD|NetBSD|OpenBSD")
+    target_compile_options(quenoril_function_sections INTERFACE -ffunction-sections -fdata-sections)
+    target_link_options(quenoril_function_sections INTERFACE "LINKER:--gc-sections")
+endif()
 
 # One call gives a target all of them.
 function(quenoril_target_defaults target)

@@ -59,10 +59,19 @@ quenoril_add_kernel_test(fma_window fma_window_test.cpp)
 if(QUENORIL_ARCH STREQUAL "x86_64" AND NOT WIN32 AND CMAKE_NM)
     add_library(quenoril_weak_symbol_probe OBJECT module/weak_symbol_probe.cpp)
     quenoril_target_defaults(quenoril_weak_symbol_probe)
+    list(JOIN QUENORIL_PATHS "|" _path_units)
     add_test(NAME path_objects
         COMMAND "${CMAKE_COMMAND}" "-DNM=${CMAKE_NM}"
                 "-DOBJECTS=$<TARGET_OBJECTS:quenoril_kernel>"
-                "-DPATTERN=^(sse2|avx2|avx2_fma|avx512)\\.cpp\\.o$"
+                "-DPATTERN=^(${_path_units})\\.cpp\\.o$"
                 "-DPROBE=$<TARGET_OBJECTS:quenoril_weak_symbol_probe>"
                 -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_path_objects.cmake")
 endif()
+
+# The kernel's sources stop a build that would compile them for other arithmetic, as the
+# baseline path's unit shows under each set of options (src/exact_fp.hpp).
+add_test(NAME exact_fp_guard
+    COMMAND "${CMAKE_COMMAND}" "-DCXX=${CMAKE_CXX_COMPILER}" "-DCOMPILER_ID=${CMAKE_CXX_COMPILER_ID}"
+            "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            "-DUNIT=${PROJECT_SOURCE_DIR}/src/paths/${QUENORIL_BASELINE_PATH}.cpp"
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_exact_fp_guard.cmake")

@@ -13,12 +13,17 @@
 QUENORIL_TARGET_BEGIN("avx2,fma")
 
 #include "paths/fma_ranks.hpp"
+#include "paths/quotient_step.hpp"
 #include "simd/avx2_fma.hpp"
 
 namespace quenoril::detail {
 
 void avx2_fma_ranks(const RankProblem& problem) noexcept {
     fma_generic_ranks<Avx2FmaIsa>(problem);
+}
+
+void avx2_fma_quotients(const double* a, const double* b, double* q, std::size_t count) noexcept {
+    quotient_step<Avx2FmaIsa>(a, b, q, count);
 }
 
 }  // namespace quenoril::detail

@@ -15,11 +15,16 @@
 QUENORIL_TARGET_BEGIN("avx512f")
 
 #include "paths/fma_ranks.hpp"
+#include "paths/quotient_step.hpp"
 #include "simd/avx512.hpp"
 
 namespace quenoril::detail {
 
 void avx512_ranks(const RankProblem& problem) noexcept { fma_generic_ranks<Avx512Isa>(problem); }
+
+void avx512_quotients(const double* a, const double* b, double* q, std::size_t count) noexcept {
+    quotient_step<Avx512Isa>(a, b, q, count);
+}
 
 }  // namespace quenoril::detail
 

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "exact_fp.hpp"
+
 namespace quenoril::detail {
 
 struct RankProblem {
