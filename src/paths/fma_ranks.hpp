@@ -451,8 +451,9 @@ struct PipelinedKernel {
 
 // The pipelines have compile-time loops for the common larger counts, 16 and 32 (fully
 // unrolled, measured faster than the loop for any count); the other loops take the loop for
-// any count there, with their arrays in the workspace.
-template <class Isa>
+// any count there, with their arrays in the workspace. Plain: the path's loops without FMA
+// quotients (PlainLoops, or another unit's that are the same instructions).
+template <class Isa, class Plain>
 struct FmaRanks {
     static constexpr bool unrolls_16_and_32 = true;
 
@@ -468,17 +469,17 @@ struct FmaRanks {
             case FmaLoop::guarded:
                 return rank_rows<Isa, Q>(pr, CheckedKernel<Isa, Q, true>{pr, divisor});
             case FmaLoop::hardware:
-                return rank_rows<Isa, Q>(pr, HardwareKernel<Isa, Q>{pr});
+                return Plain::hardware(pr);
         }
     }
 };
 
-// The paths with FMA quotients.
-template <class Isa>
+// The paths with FMA quotients; Plain as for FmaRanks.
+template <class Isa, class Plain = PlainLoops<Isa>>
 void fma_generic_ranks(const detail::RankProblem& pr) {
     static_assert(Isa::exact_fma_quotients);
-    if (pr.p == 1 && detail::sign_kernel_allowed(pr)) return sign_ranks<Isa>(pr);
-    with_coordinate_count<FmaRanks<Isa>>(pr);
+    if (pr.p == 1 && detail::sign_kernel_allowed(pr)) return Plain::sign(pr);
+    with_coordinate_count<FmaRanks<Isa, Plain>>(pr);
 }
 
 }  // namespace
