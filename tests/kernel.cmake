@@ -50,7 +50,14 @@ target_link_options(quenoril_alloc_failure_test PRIVATE "LINKER:--wrap=malloc")
 
 # The exactness lemmas of the fast paths, on every operand of small binary formats.
 quenoril_add_kernel_test(fma_quotients quotient_test.cpp PER_PATH)
-quenoril_add_kernel_test(small_formats small_format_test.cpp)
+# The sweeps over every operand of the small formats prove the lemmas themselves, which no
+# change to the kernel's code can make false: `lemma`, left out of the quick loop. Their cases
+# at the binary64 edges, one of them through the kernel's own quotient steps, stay in it.
+quenoril_add_test_program(quenoril_small_format_test small_format_test.cpp)
+target_link_libraries(quenoril_small_format_test PRIVATE quenoril_kernel_paths)
+add_test(NAME small_formats COMMAND quenoril_small_format_test "--gtest_filter=-*Binary64*")
+set_tests_properties(small_formats PROPERTIES LABELS "kernel;lemma")
+add_test(NAME small_formats_binary64 COMMAND quenoril_small_format_test "--gtest_filter=*Binary64*")
 quenoril_add_kernel_test(sign_window sign_window_test.cpp)
 quenoril_add_kernel_test(fma_window fma_window_test.cpp)
 

@@ -339,8 +339,9 @@ struct PipelinedKernel {
 
 // The pipelines have compile-time loops for the common larger counts, 16 and 32 (fully
 // unrolled, measured faster than the loop for any count); the other loops take the loop for
-// any count there, with their arrays in the workspace.
-template <class Isa>
+// any count there, with their arrays in the workspace. Plain: the path's loops without FMA
+// quotients (PlainLoops, or another unit's that are the same instructions).
+template <class Isa, class Plain>
 struct FmaRanks {
     static constexpr bool unrolls_16_and_32 = true;
 
@@ -360,18 +361,18 @@ struct FmaRanks {
                                                  CheckedKernel<Isa, RegisterP, true>{pr, divisor});
             case detail::FmaLoop::sign:  // taken before the count (fma_generic_ranks)
             case detail::FmaLoop::hardware:
-                return rank_rows<Isa, RegisterP>(pr, HardwareKernel<Isa, RegisterP>{pr});
+                return Plain::hardware(pr);
         }
     }
 };
 
-// The paths with FMA quotients.
-template <class Isa>
+// The paths with FMA quotients; Plain as for FmaRanks.
+template <class Isa, class Plain = PlainLoops<Isa>>
 void fma_generic_ranks(const detail::RankProblem& pr) {
     static_assert(Isa::exact_fma_quotients);
     const detail::FmaChoice choice = detail::choose_fma_loop(pr);
-    if (choice.loop == detail::FmaLoop::sign) return sign_ranks<Isa>(pr);
-    with_coordinate_count<FmaRanks<Isa>>(pr, choice);
+    if (choice.loop == detail::FmaLoop::sign) return Plain::sign(pr);
+    with_coordinate_count<FmaRanks<Isa, Plain>>(pr, choice);
 }
 
 }  // namespace

@@ -310,17 +310,22 @@ struct HardwareRanks {
     }
 };
 
+// The loops of an instruction set that use no FMA quotients: the sign kernel at p = 1 (for a
+// call that sign_kernel_allowed admits) and the hardware divisions at any p.
 template <class Isa>
-void sign_ranks(const detail::RankProblem& pr) {
-    rank_rows<Isa, 1>(pr, SignKernel<Isa>{pr});
-}
+struct PlainLoops {
+    static void sign(const detail::RankProblem& pr) { rank_rows<Isa, 1>(pr, SignKernel<Isa>{pr}); }
+    static void hardware(const detail::RankProblem& pr) {
+        with_coordinate_count<HardwareRanks<Isa>>(pr);
+    }
+};
 
 // The paths without FMA quotients.
 template <class Isa>
 void generic_ranks(const detail::RankProblem& pr) {
     static_assert(!Isa::exact_fma_quotients, "the FMA paths start from paths/fma_ranks.hpp");
-    if (pr.p == 1 && detail::sign_kernel_allowed(pr)) return sign_ranks<Isa>(pr);
-    with_coordinate_count<HardwareRanks<Isa>>(pr);
+    if (pr.p == 1 && detail::sign_kernel_allowed(pr)) return PlainLoops<Isa>::sign(pr);
+    PlainLoops<Isa>::hardware(pr);
 }
 
 }  // namespace

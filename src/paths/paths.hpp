@@ -45,4 +45,12 @@ void portable_ranks(const RankProblem& problem) noexcept;
 #undef QUENORIL_FMA_PATH
 #undef QUENORIL_PATH
 
+#if defined(__x86_64__)
+// The avx2 path's loops without FMA quotients, the sign kernel and the hardware divisions
+// (PlainLoops), which the avx2_fma path runs as its own: Avx2FmaIsa is Avx2Isa with the FMA
+// members added, so compiled again for it they would be the same instructions.
+void avx2_sign_ranks(const RankProblem& problem) noexcept;
+void avx2_hardware_ranks(const RankProblem& problem) noexcept;
+#endif
+
 }  // namespace quenoril::detail
