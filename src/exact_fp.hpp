@@ -16,9 +16,9 @@
 
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__) || \
     defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__) || defined(__NO_SIGNED_ZEROS__)
-#error "compiled with fast-math or a part of it: the kernel needs -fno-fast-math -ffp-contract=off -frounding-math"
+#error "compiled with fast-math or a part of it: see the options above"
 #endif
 
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12 && !defined(__ROUNDING_MATH__)
-#error "compiled without -frounding-math: the kernel needs -fno-fast-math -ffp-contract=off -frounding-math"
+#error "compiled without -frounding-math: see the options above"
 #endif

@@ -33,8 +33,9 @@ endfunction()
 
 quenoril_add_kernel_test(kernel kernel_test.cpp PER_PATH)
 if(QUENORIL_ARCH STREQUAL "aarch64")
-    # Every AArch64 CPU has Advanced SIMD: the two-lane NEON path must be the one taken.
-    set_tests_properties(kernel PROPERTIES ENVIRONMENT "QUENORIL_EXPECT_PATH=neon")
+    # Every AArch64 CPU has Advanced SIMD, the family's baseline path: it must be the one taken.
+    set_tests_properties(kernel PROPERTIES
+        ENVIRONMENT "QUENORIL_EXPECT_PATH=${QUENORIL_BASELINE_PATH}")
 elseif(QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING)
     # The path this CPU must get, named from outside the library (Wine: windows.cmake).
     quenoril_path_for_this_cpu(_expected_path)
@@ -78,7 +79,7 @@ endif()
 # The kernel's sources stop a build that would compile them for other arithmetic, as the
 # baseline path's unit shows under each set of options (src/exact_fp.hpp).
 add_test(NAME exact_fp_guard
-    COMMAND "${CMAKE_COMMAND}" "-DCXX=${CMAKE_CXX_COMPILER}" "-DCOMPILER_ID=${CMAKE_CXX_COMPILER_ID}"
-            "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    COMMAND "${CMAKE_COMMAND}" "-DCXX=${CMAKE_CXX_COMPILER}"
+            "-DCOMPILER_ID=${CMAKE_CXX_COMPILER_ID}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}"
             "-DUNIT=${PROJECT_SOURCE_DIR}/src/paths/${QUENORIL_BASELINE_PATH}.cpp"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_exact_fp_guard.cmake")

@@ -58,6 +58,11 @@ exact_fp_options <- function(library) {
 
 code_alignment <- "-falign-functions=64 -falign-loops=32"
 
+# On ELF systems each function in a section of its own, and the DLL keeps only the sections
+# its routines reach (as the library's own modules: cmake/QuenorilCompileFlags.cmake). Other
+# linkers are left as R sets them up.
+elf_system <- function() Sys.info()[["sysname"]] %in% c("Linux", "FreeBSD", "NetBSD", "OpenBSD")
+
 target_arch <- function() {
     arch <- R.version$arch
     if (arch %in% c("x86_64", "amd64")) "x86_64"
@@ -78,6 +83,7 @@ library_units <- function(arch, windows, isa_units) {
     # The pair loops' speed depends on where they fall across the CPU's fetch blocks; aligned
     # functions and loop heads make it the same wherever the linker places each unit.
     options <- rep(code_alignment, length(sources))
+    if (elf_system()) options <- paste(options, "-ffunction-sections -fdata-sections")
     # Why Windows objects need it: see cmake/QuenorilCompileFlags.cmake (quenoril_platform).
     if (windows) options <- trimws(paste(options, "-Wa,-muse-unaligned-vector-move"))
     data.frame(source = file.path("library", sources[keep]),
@@ -107,6 +113,8 @@ main <- function() {
     objects <- paste(c("init.o", units$object), collapse = " ")
     makevars <- sub("@QUENORIL_OBJECTS@", objects, template, fixed = TRUE)
     makevars <- sub("@QUENORIL_EXACT_FP@", exact_fp, makevars, fixed = TRUE)
+    makevars <- sub("@QUENORIL_LINK_OPTIONS@", if (elf_system()) "-Wl,--gc-sections" else "",
+                    makevars, fixed = TRUE)
     makevars <- unlist(lapply(makevars, function(line) {
         if (line == "@QUENORIL_RULES@") unlist(strsplit(paste(rules, collapse = "\n"), "\n"))
         else line

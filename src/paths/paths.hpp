@@ -23,8 +23,10 @@
 #endif
 
 // QUENORIL_RUNS_ON(needs): a path's feature test, from its `needs` in the list.
-#define QUENORIL_RUNS_ON(needs) \
-    []([[maybe_unused]] const ::quenoril::detail::CpuFeatures& cpu) noexcept -> bool { return needs; }
+#define QUENORIL_RUNS_ON(needs)                                                        \
+    []([[maybe_unused]] const ::quenoril::detail::CpuFeatures& cpu) noexcept -> bool { \
+        return needs;                                                                  \
+    }
 
 namespace quenoril::detail {
 

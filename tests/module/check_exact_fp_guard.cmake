@@ -19,8 +19,9 @@ set(cases
     "the options, then fast-math|${exact} -ffast-math|${fast_math}"
     "the options, then finite maths only|${exact} -ffinite-math-only|${fast_math}")
 if(COMPILER_ID STREQUAL "GNU")
+    set(reassociation "-fassociative-math -fno-signed-zeros -fno-trapping-math")
     list(APPEND cases
-        "the options, then reassociation|${exact} -fassociative-math -fno-signed-zeros -fno-trapping-math|${fast_math}"
+        "the options, then reassociation|${exact} ${reassociation}|${fast_math}"
         "the options, then reciprocals|${exact} -freciprocal-math|${fast_math}"
         "no options|-O2|${without}"
         "contraction alone switched off|-ffp-contract=off|${without}")
