@@ -1,6 +1,6 @@
 // The FMA paths' choice of loop (paths/fma_window.hpp). The scans read each coordinate of the
-// sample and of the points ranked at most twice (for values below 2^-247, then for the pair
-// window) and each weight once, with bit tests only: nothing is raised here.
+// sample and of the points ranked once, and each weight at most once, with bit tests only:
+// nothing is raised here.
 #include "paths/fma_window.hpp"
 
 #include <cstddef>
@@ -13,38 +13,41 @@
 namespace quenoril::detail {
 namespace {
 
-// A non-zero difference of two doubles is at least 2^-300 in magnitude unless both are below
-// 2^-247: the doubles from 2^-247 up are multiples of 2^-299 (their spacing at 2^-247) and the
-// largest one below it is 2^-247 - 2^-300. So differences below 2^-300 can only come from
+// Each coordinate of the sample and of the points ranked, in one pass:
+//
+// Tiny: a non-zero difference of two doubles is at least 2^-300 in magnitude unless both are
+// below 2^-247: the doubles from 2^-247 up are multiples of 2^-299 (their spacing at 2^-247) and
+// the largest one below it is 2^-247 - 2^-300. So differences below 2^-300 can only come from
 // non-zero coordinates below 2^-247, and only calls with such coordinates check each
 // difference; ordinary data never pays for it.
-bool no_tiny_coordinates(const double* x, std::size_t count) noexcept {
-    return zeros_or_magnitudes_in(x, count, magnitude_bits(0x1p-247), past_every_magnitude);
-}
-
-// In place of the per-pair checks: if every coordinate of the sample and of the points ranked is
-// finite with every non-zero magnitude in [2^-147, 2^190), every non-zero difference is a
-// multiple of 2^-199 (the spacing at 2^-147) and at most 2^191, so with up to 2^16 coordinates
-// (max_vector_coordinates) every non-zero length lies in [2^-199, 2^199.5]: inside the window,
-// as are the differences (at least 2^-199, far above the 2^-300 the quotients need).
-bool coordinates_in_pair_window(const double* x, std::size_t count) noexcept {
+//
+// In the pair window, in place of the per-pair checks: if every coordinate is finite with every
+// non-zero magnitude in [2^-147, 2^190), every non-zero difference is a multiple of 2^-199 (the
+// spacing at 2^-147) and at most 2^191, so with up to 2^16 coordinates (max_vector_coordinates)
+// every non-zero length lies in [2^-199, 2^199.5]: inside the window, as are the differences (at
+// least 2^-199, far above the 2^-300 the quotients need).
+MagnitudeScan scan_coordinates(const double* x, std::size_t count) noexcept {
     static_assert(max_vector_coordinates <= std::size_t{1} << 16);
-    return zeros_or_magnitudes_in(x, count, magnitude_bits(0x1p-147), magnitude_bits(0x1p190));
+    constexpr std::uint32_t pair_low = edge_top(0x1p-147), pair_high = edge_top(0x1p190);
+    constexpr std::uint32_t tiny_below = edge_top(0x1p-247);
+    return scan_magnitudes(x, count, pair_low, pair_high, tiny_below);
 }
 
+// Every weight 0 or of magnitude in [2^-200, 2^200] (the top edge included: 64-bit compares).
 bool weights_in_window(const double* w, std::size_t n) noexcept {
     return zeros_or_magnitudes_in(w, n, magnitude_bits(fma_window_low),
                                   magnitude_bits(fma_window_high) + 1);
 }
 
-// Does test(values, count) hold for the points ranked, column by column? For the sample's own
-// points it holds already when it holds for x, which the callers test first.
-template <class ColumnTest>
-bool ranked_points_pass(const RankProblem& pr, ColumnTest test) noexcept {
-    if (pr.y == pr.x && pr.ldy == pr.n) return true;
-    bool all = true;
+// The scan of the sample's coordinates and, where they are other points, of the rows ranked.
+MagnitudeScan scan_points(const RankProblem& pr) noexcept {
+    MagnitudeScan all = scan_coordinates(pr.x, pr.n * pr.p);
+    if (pr.y == pr.x && pr.ldy == pr.n) return all;
     for (std::size_t c = 0; c < pr.p; ++c) {
-        all &= test(pr.y + c * pr.ldy + pr.row_begin, pr.row_end - pr.row_begin);
+        const MagnitudeScan column =
+            scan_coordinates(pr.y + c * pr.ldy + pr.row_begin, pr.row_end - pr.row_begin);
+        all.zeros_or_inside &= column.zeros_or_inside;
+        all.nonzero_below |= column.nonzero_below;
     }
     return all;
 }
@@ -65,12 +68,10 @@ FmaChoice choose_fma_loop(const RankProblem& pr) noexcept {
         return choice;
     }
     choice.divisor = {magnitude, 1.0 / magnitude, __builtin_signbit(pr.total) ? -1.0 : 1.0};
-    const std::size_t values = pr.n * pr.p;
-    if (!no_tiny_coordinates(pr.x, values) || !ranked_points_pass(pr, no_tiny_coordinates)) {
+    const MagnitudeScan points = scan_points(pr);
+    if (points.nonzero_below) {
         choice.loop = FmaLoop::guarded;
-    } else if (coordinates_in_pair_window(pr.x, values) &&
-               ranked_points_pass(pr, coordinates_in_pair_window) &&
-               weights_in_window(pr.w, pr.n)) {
+    } else if (points.zeros_or_inside && weights_in_window(pr.w, pr.n)) {
         choice.loop = FmaLoop::pipelined;
     } else {
         choice.loop = FmaLoop::checked;

@@ -9,11 +9,11 @@
 namespace quenoril::detail {
 namespace {
 
-constexpr std::uint64_t window_low_bits = magnitude_bits(0x1p-459);
-constexpr std::uint64_t window_high_bits = magnitude_bits(0x1p511);  // excluded
+constexpr std::uint32_t window_low = edge_top(0x1p-459);
+constexpr std::uint32_t window_high = edge_top(0x1p511);  // excluded
 
 bool coordinates_in_window(const double* x, std::size_t n) noexcept {
-    return zeros_or_magnitudes_in(x, n, window_low_bits, window_high_bits);
+    return scan_magnitudes(x, n, window_low, window_high, 0).zeros_or_inside;
 }
 
 bool all_finite(const double* w, std::size_t n) noexcept {
