@@ -6,7 +6,20 @@
 // pair loop.)
 #pragma once
 
+#include <cstring>
+
 namespace quenoril::bench {
+
+// The width of the bounds that belong to a path, in lanes: 4 for avx2_fma, 8 for avx512, 0 for
+// every other path and in builds without the bounds.
+inline int bound_lanes(const char* path) {
+#if defined(QUENORIL_BENCH_DIVIDER_BOUND)
+    if (std::strcmp(path, "avx2_fma") == 0) return 4;
+    if (std::strcmp(path, "avx512") == 0) return 8;
+#endif
+    static_cast<void>(path);
+    return 0;
+}
 
 // Nanoseconds per pair of `rounds` rounds of 8 independent square roots and divisions of
 // `lanes` (4 or 8) doubles each. Needs AVX2, and AVX-512F for 8 lanes; x86-64 builds only.

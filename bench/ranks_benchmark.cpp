@@ -341,8 +341,8 @@ public:
         const auto at = base.find("/p:");
         if (at == std::string::npos) return 0.0;
         std::string lanes;
-        if (door == "avx2_fma") lanes = "4";
-        if (door == "avx512") lanes = "8";
+        const int path_lanes = quenoril::bench::bound_lanes(door.c_str());
+        if (path_lanes > 0) lanes = std::to_string(path_lanes);
         if (door == "module") lanes = ns_per_pair_.count("divider_bound/lanes:8" + suffix) ? "8" : "4";
         const auto divider = ns_per_pair_.find("divider_bound/lanes:" + lanes + suffix);
         if (lanes.empty() || divider == ns_per_pair_.end()) return 0.0;
@@ -411,12 +411,17 @@ private:
                 return door != o.door ? door < o.door : n != o.n ? n < o.n : p < o.p;
             }
         };
+        static const std::vector<std::string> doors = [] {
+            std::vector<std::string> names = {"module", "module_at"};
+            for (const quenoril::detail::RankPath* path : quenoril::test::all_paths()) {
+                names.push_back(path->name);
+            }
+            return names;
+        }();
         const auto key = [](const std::string& name) {
-            static const char* const doors[] = {"module", "module_at", "avx512", "avx2_fma", "avx2",
-                                                "sse2", "neon", "portable", "sequential"};
-            Key k{std::size(doors), 0, 0};
+            Key k{doors.size(), 0, 0};
             const std::string door = name.substr(0, name.find('/'));
-            for (std::size_t i = 0; i < std::size(doors); ++i) {
+            for (std::size_t i = 0; i < doors.size(); ++i) {
                 if (door == doors[i]) k.door = i;
             }
             const auto n_at = name.find("/n:"), p_at = name.find("/p:");

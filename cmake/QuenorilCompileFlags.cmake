@@ -13,17 +13,10 @@
 #   -fno-fast-math       undoes every fast-math sub-option a caller may have set
 #   -ffp-contract=off    no multiply-add fused by the compiler
 #   -frounding-math      no transformation that assumes round-to-nearest: results follow the
-#                        caller's rounding mode. g++ 12.2 with this option emits a static
-#                        double initialised from a long double constant that is not exactly
-#                        a double as the 16 bytes of the long double, so every later member
-#                        of its table sits eight bytes off. std::numeric_limits<double>::
-#                        denorm_min() is such a constant (__DBL_DENORM_MIN__, a long double
-#                        literal). Reproducer: `extern const double t[]; const double t[] =
-#                        {double(0.1L), 1.0};`, t[1] read through a volatile index prints
-#                        0x0.0000000003ffbp-1022 at -O2 -frounding-math, 1 without the option
-#                        or with clang 14. So tables of doubles give such values as bit
-#                        patterns or exact literals (0x1p-1074), as the special values in
-#                        tests/golden/write_golden_vectors.cpp are given
+#                        caller's rounding mode. With it g++ 12.2 misplaces static tables of
+#                        doubles initialised from long double constants such as denorm_min()
+#                        (cmake/reproducers/frounding_math_table.cpp): give such values as
+#                        bit patterns or exact literals
 # The link line needs the same care: given a fast-math option (in CMAKE_<LANG>_FLAGS, which
 # CMake puts on the link line too, or in CMAKE_SHARED_LINKER_FLAGS), GCC and Clang link start-up
 # code (crtfastmath.o) into the module that sets flush-to-zero and denormals-are-zero (MXCSR,
@@ -60,8 +53,18 @@ foreach(_quenoril_lang IN ITEMS C CXX)
     endif()
 endforeach()
 
+# The options themselves are written once, in src/exact_fp.hpp beside the guards that check
+# them, and read from there here and by the R package's configure.
+set(_quenoril_exact_fp_header "${CMAKE_CURRENT_LIST_DIR}/../src/exact_fp.hpp")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_quenoril_exact_fp_header}")
+file(STRINGS "${_quenoril_exact_fp_header}" _quenoril_exact_fp REGEX "^// exact floating point: ")
+string(REGEX REPLACE "^// exact floating point: " "" _quenoril_exact_fp "${_quenoril_exact_fp}")
+separate_arguments(_quenoril_exact_fp UNIX_COMMAND "${_quenoril_exact_fp}")
+if(NOT _quenoril_exact_fp)
+    message(FATAL_ERROR "src/exact_fp.hpp has no line '// exact floating point: <options>'")
+endif()
 add_library(quenoril_exact_fp INTERFACE)
-target_compile_options(quenoril_exact_fp INTERFACE -fno-fast-math -ffp-contract=off -frounding-math)
+target_compile_options(quenoril_exact_fp INTERFACE ${_quenoril_exact_fp})
 set(_quenoril_link_level
     "$<$<CONFIG:Debug>:-O0>$<$<CONFIG:Release>:-O3>$<$<CONFIG:RelWithDebInfo>:-O2>$<$<CONFIG:MinSizeRel>:-Os>$<$<STREQUAL:$<CONFIG>,>:-O0>")
 target_link_libraries(quenoril_exact_fp INTERFACE
@@ -145,14 +148,25 @@ endif()
 # quenoril_code_alignment, for the kernel: its pair loops run a few dozen instructions per
 # iteration, and how they fall across the CPU's 32- and 64-byte fetch blocks depends on where
 # the linker places them, which differs between the module and a program that links the kernel
-# itself. On the earlier AMD EPYC (Zen 3) of docs/speed.md, at n = 2000, the same object code
-# ran up to 35% slower in the module than in the benchmark program (p = 1: 0.21 against 0.16 ns
-# per pair); other CPUs fetch differently, so the figure is that machine's. Functions on
-# 64-byte boundaries keep each unit's internal layout wherever it lands, and loop heads on
+# itself (what that cost on one machine: docs/speed.md, "What moves these figures"). Functions
+# on 64-byte boundaries keep each unit's internal layout wherever it lands, and loop heads on
 # 32-byte boundaries put every loop at the start of a fetch block. It changes no instruction,
 # only the padding between them.
 add_library(quenoril_code_alignment INTERFACE)
 target_compile_options(quenoril_code_alignment INTERFACE -falign-functions=64 -falign-loops=32)
+
+# quenoril_function_sections, for the kernel and the modules: each function and datum in a
+# section of its own, and an ELF module keeps only the sections that its exported routines
+# reach. So each holds the front and the paths of its own routines and nothing else of the
+# kernel (not the other module's routines, nor the quotient steps the tests call alone). It
+# changes no instruction. MinGW-w64's linker keeps every function that has unwind data (its
+# script keeps all of .pdata, which points at each function), which on x86-64 Windows is every
+# function, so there the sections would collect nothing.
+add_library(quenoril_function_sections INTERFACE)
+if(CMAKE_SYSTEM_NAME MATCHES "Linux|FreeBSD|NetBSD|OpenBSD")
+    target_compile_options(quenoril_function_sections INTERFACE -ffunction-sections -fdata-sections)
+    target_link_options(quenoril_function_sections INTERFACE "LINKER:--gc-sections")
+endif()
 
 # One call gives a target all of them.
 function(quenoril_target_defaults target)

@@ -20,14 +20,6 @@ std::size_t vector_workspace(std::size_t p) noexcept {
     return p <= max_register_coordinates ? 0 : vector_workspace_doubles(p);
 }
 
-#if defined(__x86_64__)
-bool has_avx2(const CpuFeatures& cpu) noexcept { return cpu.avx2; }
-bool has_avx2_fma(const CpuFeatures& cpu) noexcept { return cpu.fma; }
-// The unit is compiled for AVX512F, which the compilers take to include AVX2 (and Clang FMA):
-// every CPU with AVX-512 has both, and the path asks for them too.
-bool has_avx512(const CpuFeatures& cpu) noexcept { return cpu.avx512f && cpu.fma; }
-#endif
-
 bool overlaps(const void* a, std::size_t a_bytes, const void* b, std::size_t b_bytes) noexcept {
     const auto a0 = reinterpret_cast<std::uintptr_t>(a);
     const auto b0 = reinterpret_cast<std::uintptr_t>(b);
@@ -45,29 +37,42 @@ bool overlaps(const void* a, std::size_t a_bytes, const void* b, std::size_t b_b
 // each 512-bit operation in two it is expected to match avx2_fma, and where it lowers its
 // clock under them to lose part of the gain. What was measured on which CPU, and what was
 // not: docs/speed.md.
+//
+// The vector paths are this family's lines of paths/paths.def, in its order.
+#define QUENORIL_PATH(name, family, needs, emulated) \
+    QUENORIL_ON_##family({#name, QUENORIL_RUNS_ON(needs), name##_ranks, vector_workspace},)
+#define QUENORIL_FMA_PATH QUENORIL_PATH
 const RankPath path_table[] = {
-#if defined(__x86_64__)
-    {"avx512", has_avx512, avx512_ranks, vector_workspace},
-    {"avx2_fma", has_avx2_fma, avx2_fma_ranks, vector_workspace},
-    {"avx2", has_avx2, avx2_ranks, vector_workspace},
-    {"sse2", always, sse2_ranks, vector_workspace},
-#elif defined(__aarch64__)
-    {"neon", always, neon_ranks, vector_workspace},
-#else
-    {"portable", always, portable_ranks, vector_workspace},
-#endif
+#include "paths/paths.def"
     {"sequential", always, sequential_ranks, sequential_workspace},
 };
+#undef QUENORIL_PATH
 const std::size_t path_count = std::size(path_table);
+
+namespace {
+
+// Which paths a CPU without any of the features runs, in the table's order.
+#define QUENORIL_PATH(name, family, needs, emulated) \
+    QUENORIL_ON_##family(QUENORIL_RUNS_ON(needs)(CpuFeatures{}),)
+constexpr bool needs_nothing[] = {
+#include "paths/paths.def"
+    true,
+};
+#undef QUENORIL_PATH
+#undef QUENORIL_FMA_PATH
+
+constexpr std::size_t first_needing_nothing() {
+    std::size_t i = 0;
+    while (!needs_nothing[i]) ++i;
+    return i;
+}
+constexpr std::size_t baseline_index = first_needing_nothing();
+
+}  // namespace
 
 const RankPath& sequential_path() noexcept { return path_table[path_count - 1]; }
 
-const RankPath& baseline_path() noexcept {
-    for (const RankPath& path : path_table) {
-        if (path.runs_on == always) return path;
-    }
-    return sequential_path();
-}
+const RankPath& baseline_path() noexcept { return path_table[baseline_index]; }
 
 bool is_small_call(std::size_t rows, std::size_t n, std::size_t p) noexcept {
     // Each count is bounded first, so that the product cannot wrap.

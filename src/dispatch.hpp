@@ -8,7 +8,7 @@
 
 #include "machine.hpp"
 #include "paths/problem.hpp"
-#include "weighted_spatial_ranks.hpp"
+#include "ranked_rows.hpp"
 
 namespace quenoril::detail {
 
@@ -30,10 +30,9 @@ const RankPath& baseline_path() noexcept;
 
 // The work of a call, in units of about what one pair costs the fastest paths at p = 1: the
 // sign kernel's compares and adds there; at p >= 2 a pair costs about 2 * (p + 1) units, its p
-// coordinates and, about one coordinate's worth each, a square root and a division (measured
-// on the AVX-512 and AVX2 FMA paths: 0.1, 0.5, 0.6 and 1.4 ns per pair at p = 1, 2, 3 and 8 on
-// the former). The counts are bounded before they are multiplied (is_small_call), so that
-// nothing wraps.
+// coordinates and, about one coordinate's worth each, a square root and a division (as the
+// FMA paths' times per pair in docs/speed.md bear out). The counts are bounded before they are
+// multiplied (is_small_call), so that nothing wraps.
 inline constexpr std::uint64_t pair_work(std::size_t p) noexcept {
     return p <= 1 ? 1 : 2 * (static_cast<std::uint64_t>(p) + 1);
 }

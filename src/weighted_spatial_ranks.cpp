@@ -46,11 +46,9 @@ bool take_workspace(std::size_t doubles, Workspace& out) noexcept {
     return true;
 }
 
-}  // namespace
-
-void ranks_on_path(const RankPath& path, const double* x, const double* w, std::int32_t n,
-                   std::int32_t p, RankedRows rows, double* r) noexcept {
-    if (!valid_rows(n, p, rows)) return;
+// ranks_on_path for counts already checked (valid_rows).
+void ranks_on_valid_path(const RankPath& path, const double* x, const double* w, std::int32_t n,
+                         std::int32_t p, RankedRows rows, double* r) noexcept {
     const auto points = static_cast<std::size_t>(n);
     const auto cols = static_cast<std::size_t>(p);
     const auto begin = static_cast<std::size_t>(rows.begin);
@@ -77,6 +75,13 @@ void ranks_on_path(const RankPath& path, const double* x, const double* w, std::
     std::free(workspace.block);
 }
 
+}  // namespace
+
+void ranks_on_path(const RankPath& path, const double* x, const double* w, std::int32_t n,
+                   std::int32_t p, RankedRows rows, double* r) noexcept {
+    if (valid_rows(n, p, rows)) ranks_on_valid_path(path, x, w, n, p, rows, r);
+}
+
 namespace {
 
 // No coordinates: the sequence still forms the weight total, and so raises its flags
@@ -92,7 +97,7 @@ void ranks_on_chosen_path(const double* x, const double* w, std::int32_t n, std:
     if (!valid_rows(n, p, rows)) return;
     const RankPath& path = choose_path(x, w, static_cast<std::size_t>(n),
                                        static_cast<std::size_t>(p), rows, r);
-    ranks_on_path(path, x, w, n, p, rows, r);
+    ranks_on_valid_path(path, x, w, n, p, rows, r);
 }
 
 }  // namespace

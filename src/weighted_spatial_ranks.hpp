@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "ranked_rows.hpp"
+
 namespace quenoril {
 
 // Writes the weighted spatial rank of every row of the n-by-p column-major matrix x into r
@@ -39,15 +41,6 @@ void weighted_spatial_ranks_at(const double* x, const double* w, std::int32_t n,
 namespace detail {
 
 struct RankPath;
-
-// The points a call ranks: rows begin .. end - 1 of the ldy-by-p column-major matrix y (the
-// sample itself, with ldy = n, or other points).
-struct RankedRows {
-    const double* y;
-    std::int32_t ldy;
-    std::int32_t begin;
-    std::int32_t end;
-};
 
 // One call on a given path (the front's choice, or a test's), into the (end - begin)-by-p
 // matrix r. Unless n >= 1, p >= 1 and 0 <= begin < end <= ldy nothing is read or written.

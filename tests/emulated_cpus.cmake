@@ -16,12 +16,30 @@ if(QEMU_X86_64 AND QUENORIL_ARCH STREQUAL "x86_64" AND NOT CMAKE_CROSSCOMPILING
     # widest blocks and one, each array against an inaccessible page) and the traps. The
     # full tail sweep of every generator at 17 coordinate counts runs natively on each path,
     # whose instructions are the same on every CPU that runs it; emulated it took minutes.
-    set(_emulated_cpus
-        "Nehalem=sse2=tails"
-        "Haswell,-xsave=sse2=tails"
-        "Haswell,-fma=avx2=all"
-        "Haswell=avx2_fma=all"
-        "max=avx2_fma=tails")
+    #
+    # Each path's own CPU from the list of paths (src/paths/paths.def), all of the differential
+    # test for the paths with features and the tails for the baseline; then two CPUs for the
+    # dispatch itself: Haswell without XSAVE must get the baseline path, and qemu's "max" CPU,
+    # with every feature qemu emulates, the fastest path that one of the CPUs reaches.
+    set(_emulated_cpus "")
+    set(_fastest_emulated "")
+    foreach(path IN LISTS QUENORIL_PATHS)
+        set(cpu "${QUENORIL_PATH_${path}_EMULATED_CPU}")
+        if(NOT cpu)
+            continue()
+        endif()
+        if(NOT _fastest_emulated)
+            set(_fastest_emulated ${path})
+        endif()
+        if(QUENORIL_PATH_${path}_FEATURES)
+            list(APPEND _emulated_cpus "${cpu}=${path}=all")
+        else()
+            list(APPEND _emulated_cpus "${cpu}=${path}=tails")
+        endif()
+    endforeach()
+    list(APPEND _emulated_cpus
+        "Haswell,-xsave=${QUENORIL_BASELINE_PATH}=tails"
+        "max=${_fastest_emulated}=tails")
     foreach(entry IN LISTS _emulated_cpus)
         string(REPLACE "=" ";" entry "${entry}")
         list(GET entry 0 cpu)

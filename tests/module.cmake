@@ -104,7 +104,8 @@ if(NOT QUENORIL_SANITIZERS AND QUENORIL_ARCH MATCHES "^(x86_64|aarch64)$")
                     "-DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}" "-DBUILD_TYPE=$<CONFIG>"
                     ${QUENORIL_PARENT_FAST_MATH_CHECKS}
                     -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_parent_fast_math.cmake")
-        set_tests_properties(${_name} PROPERTIES TIMEOUT 900)
+        # A nested build of both modules: `build`, which the quick loop leaves out.
+        set_tests_properties(${_name} PROPERTIES TIMEOUT 900 LABELS "module;build")
     endforeach()
     # The same host on this build's modules.
     add_test(NAME fp_control

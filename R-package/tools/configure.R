@@ -27,20 +27,41 @@ copy_folder <- function(from, to) {
     }
 }
 
-# The per-instruction-set units, by file name under paths/, and the architecture each belongs
-# to ("other": every architecture without vector units of its own). Each unit that needs wider
-# instructions declares its target in its source, so every unit is compiled with the same
-# options (the kernel decides at run time whether it may call one). Any other unit is
-# compiled everywhere.
-isa_units <- c(sse2 = "x86_64", avx2 = "x86_64", avx2_fma = "x86_64", avx512 = "x86_64",
-               neon = "aarch64", portable = "other")
+# The per-instruction-set units, by file name under paths/, and the processor family each
+# belongs to ("other": every architecture without vector units of its own), from the library's
+# one list of them, paths/paths.def. Each unit that needs wider instructions declares its
+# target in its source, so every unit is compiled with the same options (the kernel decides at
+# run time whether it may call one). Any other unit is compiled everywhere.
+path_units <- function(library) {
+    list_file <- file.path(library, "paths", "paths.def")
+    entries <- grep("^QUENORIL_(FMA_)?PATH[(]", readLines(list_file), value = TRUE)
+    fields <- regmatches(entries, regexec("^QUENORIL_(FMA_)?PATH[(]([a-z0-9_]+), ([a-z0-9_]+), ",
+                                          entries))
+    if (length(entries) == 0 || any(lengths(fields) != 4)) {
+        stop("cannot read the list of paths in ", list_file, call. = FALSE)
+    }
+    stats::setNames(vapply(fields, `[`, "", 4), vapply(fields, `[`, "", 3))
+}
 
 # Every object is compiled for the exact binary64 sequence: no fused multiply-add, no
-# fast-math, no transformation that assumes round-to-nearest. These options come last on
-# each command line, after CXXFLAGS from R's configuration or a user's ~/.R/Makevars.
-exact_fp <- "-fno-fast-math -ffp-contract=off -frounding-math"
+# fast-math, no transformation that assumes round-to-nearest. The options are the library's
+# own, from exact_fp.hpp, and come last on each command line, after CXXFLAGS from R's
+# configuration or a user's ~/.R/Makevars.
+exact_fp_options <- function(library) {
+    header <- file.path(library, "exact_fp.hpp")
+    prefix <- "^// exact floating point: "
+    line <- grep(prefix, readLines(header), value = TRUE)
+    if (length(line) != 1) stop("cannot read the exact floating-point options in ", header,
+                                call. = FALSE)
+    sub(prefix, "", line)
+}
 
 code_alignment <- "-falign-functions=64 -falign-loops=32"
+
+# On ELF systems each function in a section of its own, and the DLL keeps only the sections
+# its routines reach (as the library's own modules: cmake/QuenorilCompileFlags.cmake). Other
+# linkers are left as R sets them up.
+elf_system <- function() Sys.info()[["sysname"]] %in% c("Linux", "FreeBSD", "NetBSD", "OpenBSD")
 
 target_arch <- function() {
     arch <- R.version$arch
@@ -50,7 +71,7 @@ target_arch <- function() {
 }
 
 # (source, object, extra options) for every unit of the library this platform compiles.
-library_units <- function(arch, windows) {
+library_units <- function(arch, windows, isa_units) {
     sources <- sort(list.files("src/library", pattern = "[.]cpp$", recursive = TRUE))
     # The entry point of the stand-alone Windows DLL; an R package's DLL is R's to load.
     sources <- setdiff(sources, "dllmain.cpp")
@@ -62,6 +83,7 @@ library_units <- function(arch, windows) {
     # The pair loops' speed depends on where they fall across the CPU's fetch blocks; aligned
     # functions and loop heads make it the same wherever the linker places each unit.
     options <- rep(code_alignment, length(sources))
+    if (elf_system()) options <- paste(options, "-ffunction-sections -fdata-sections")
     # Why Windows objects need it: see cmake/QuenorilCompileFlags.cmake (quenoril_platform).
     if (windows) options <- trimws(paste(options, "-Wa,-muse-unaligned-vector-move"))
     data.frame(source = file.path("library", sources[keep]),
@@ -81,7 +103,8 @@ main <- function() {
 
     windows <- .Platform$OS.type == "windows"
     arch <- target_arch()
-    units <- library_units(arch, windows)
+    units <- library_units(arch, windows, path_units("src/library"))
+    exact_fp <- exact_fp_options("src/library")
     rules <- c(make_rule("init.o", "init.c", "$(CC)", "$(ALL_CFLAGS)", ""),
                mapply(make_rule, units$object, units$source,
                       MoreArgs = list(compiler = "$(CXX)", flags = "$(ALL_CXXFLAGS)"),
@@ -90,6 +113,8 @@ main <- function() {
     objects <- paste(c("init.o", units$object), collapse = " ")
     makevars <- sub("@QUENORIL_OBJECTS@", objects, template, fixed = TRUE)
     makevars <- sub("@QUENORIL_EXACT_FP@", exact_fp, makevars, fixed = TRUE)
+    makevars <- sub("@QUENORIL_LINK_OPTIONS@", if (elf_system()) "-Wl,--gc-sections" else "",
+                    makevars, fixed = TRUE)
     makevars <- unlist(lapply(makevars, function(line) {
         if (line == "@QUENORIL_RULES@") unlist(strsplit(paste(rules, collapse = "\n"), "\n"))
         else line

@@ -18,6 +18,12 @@ namespace quenoril::detail {
 
 void avx2_ranks(const RankProblem& problem) noexcept { generic_ranks<Avx2Isa>(problem); }
 
+void avx2_sign_ranks(const RankProblem& problem) noexcept { PlainLoops<Avx2Isa>::sign(problem); }
+
+void avx2_hardware_ranks(const RankProblem& problem) noexcept {
+    PlainLoops<Avx2Isa>::hardware(problem);
+}
+
 }  // namespace quenoril::detail
 
 QUENORIL_TARGET_END

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "machine.hpp"
+#include "paths/fma_window.hpp"
 #include "paths/paths.hpp"
 #include "paths/problem.hpp"
 #include "paths/sign_window.hpp"
@@ -15,11 +15,16 @@
 QUENORIL_TARGET_BEGIN("avx512f")
 
 #include "paths/fma_ranks.hpp"
+#include "paths/quotient_step.hpp"
 #include "simd/avx512.hpp"
 
 namespace quenoril::detail {
 
 void avx512_ranks(const RankProblem& problem) noexcept { fma_generic_ranks<Avx512Isa>(problem); }
+
+void avx512_quotients(const double* a, const double* b, double* q, std::size_t count) noexcept {
+    quotient_step<Avx512Isa>(a, b, q, count);
+}
 
 }  // namespace quenoril::detail
 

@@ -1,150 +1,38 @@
-// The paths with exact FMA quotients (avx2_fma, avx512): the divisions by the length and by the
-// weight total run on the multiply-add units instead of the divider, with the same bits
-// (simd/avx2_fma.hpp says why and inside which window). Each lane still takes the plain loop's
-// differences, squares, sums and square roots in its order, and the same accumulation; what
-// differs is how each quotient is formed (one reciprocal and two multiply-adds) and, in the
-// pipelines, that a zero length is divided as len + 2^-400 (divisor_length says why that adds
-// the same zero term).
-//
-// The loop is chosen once per call, from one look at the call's data and environment:
-//   pipelined   every weight and every pair's length inside the window (checked in one pass
-//               over x and w): software pipelines across k, no per-pair check at all
-//   checked     the caller's mode and the total allow FMA quotients, but the data may leave the
-//               window: per point k, the weight and the block's lengths are checked, and the
-//               hardware divisions take the point when any is outside; with `guarded`, also
-//               each difference (only calls whose x holds non-zero values below 2^-247 need it)
-//   hardware    otherwise: the divider, as on the paths without FMA
+// The loops of the paths with exact FMA quotients (avx2_fma, avx512): the divisions by the
+// length and by the weight total run on the multiply-add units instead of the divider, with the
+// same bits (simd/avx2_fma.hpp says why and inside which window). Each lane still takes the
+// plain loop's differences, squares, sums and square roots in its order, and the same
+// accumulation; what differs is how each quotient is formed (one reciprocal and two
+// multiply-adds) and, in the pipelines, that a zero length is divided as len + 2^-400
+// (divisor_length says why that adds the same zero term). Which loop a call takes is chosen
+// once per call, by paths/fma_window.cpp.
 //
 // What an instruction set with exact_fma_quotients provides besides generic_ranks.hpp's list:
 //   quotient(a, b, y)         RN(a / b) from y = RN(1 / b), b > 0 inside the window
 //   tiny_nonzero(d, d * d)    lanes with a non-zero difference below 2^-300
 //   outside(v, low, high)     lanes outside [low, high], NaN included, raising nothing
 //   no_lanes, either, any     the empty mask, the union of two, whether one is set
+//   two_coordinate_block_vectors
+//                             vectors per block of the two-coordinate pipeline
 #pragma once
 
 #include <cstddef>
 
-#include "machine.hpp"
+#include "paths/fma_window.hpp"
 #include "paths/generic_ranks.hpp"
 #include "paths/problem.hpp"
-#include "paths/sign_window.hpp"
 
 namespace quenoril {
 namespace {
 
-// The divisors and weights for which the quotients stay exact, on every FMA path (derived at
-// the top of simd/avx2_fma.hpp). The quotients are used only when the caller's environment
-// rounds to nearest without flushing (checked once per call).
-constexpr double window_low = 0x1p-200;
-constexpr double window_high = 0x1p200;
+using detail::fma_window_high;
+using detail::fma_window_low;
+using detail::TotalDivisor;
 
-// What a call fixes for the FMA quotients.
-struct TotalDivisor {
-    double magnitude = 1.0;   // |S|
-    double reciprocal = 1.0;  // RN(1 / |S|)
-    double sign = 1.0;        // the sign of S, folded into the weights
-};
-
-enum class FmaLoop { hardware, checked, guarded, pipelined };
-
-// Does test(values, count) hold for the points ranked, column by column? For the sample's own
-// points it holds already when it holds for x, which the callers test first.
-template <class ColumnTest>
-bool ranked_points_pass(const detail::RankProblem& pr, ColumnTest test) {
-    if (pr.y == pr.x && pr.ldy == pr.n) return true;
-    bool all = true;
-    for (std::size_t c = 0; c < pr.p; ++c) {
-        all &= test(pr.y + c * pr.ldy + pr.row_begin, pr.row_end - pr.row_begin);
-    }
-    return all;
-}
-
-// Are all the values finite, with every non-zero magnitude in [2^-147, 2^190)? Bit tests
-// only: nothing is raised here.
-inline bool coordinates_in_pair_window(const double* x, std::size_t count) {
-    constexpr unsigned long long magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
-    constexpr unsigned long long x_low = 0x36C0000000000000ULL;   // 2^-147
-    constexpr unsigned long long x_high = 0x4BD0000000000000ULL;  // 2^190, excluded
-    bool inside = true;
-    for (std::size_t i = 0; i < count; ++i) {
-        unsigned long long bits;
-        __builtin_memcpy(&bits, x + i, sizeof bits);
-        bits &= magnitude_mask;
-        inside &= bits == 0 || (bits >= x_low && bits < x_high);
-    }
-    return inside;
-}
-
-// One pass over the call's data in place of the per-pair guards. If every coordinate of the
-// sample and of the points ranked is finite with every non-zero magnitude in [2^-147, 2^190),
-// every non-zero difference is a multiple of 2^-199 (the spacing at 2^-147) and at most 2^191,
-// so with up to 2^16 coordinates every non-zero length lies in [2^-199, 2^199.5]: inside the
-// window, as are the differences (at least 2^-199, far above the 2^-300 the quotients need).
-// Bit tests only: nothing is raised here.
-template <class Isa>
-bool every_pair_in_window(const detail::RankProblem& pr) {
-    constexpr unsigned long long magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
-    constexpr unsigned long long w_low = 0x3370000000000000ULL;   // 2^-200
-    constexpr unsigned long long w_high = 0x4C70000000000000ULL;  // 2^200
-    static_assert(window_low == 0x1p-200 && window_high == 0x1p200);
-    bool inside = coordinates_in_pair_window(pr.x, pr.n * pr.p) &&
-                  ranked_points_pass(pr, coordinates_in_pair_window);
-    for (std::size_t k = 0; k < pr.n; ++k) {
-        unsigned long long bits;
-        __builtin_memcpy(&bits, pr.w + k, sizeof bits);
-        bits &= magnitude_mask;
-        inside &= bits == 0 || (bits >= w_low && bits <= w_high);
-    }
-    return inside;
-}
-
-// A non-zero difference of two doubles is at least 2^-300 in magnitude unless both are below
-// 2^-247: the doubles from 2^-247 up are multiples of 2^-299 (their spacing at 2^-247) and the
-// largest one below it is 2^-247 - 2^-300. So differences below 2^-300 can only come from
-// non-zero coordinates below 2^-247. One pass over x (and the points ranked) tells whether the
-// per-difference guard is needed at all; ordinary data never pays for it.
-inline bool has_tiny_coordinates(const double* x, std::size_t count) {
-    constexpr unsigned long long magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
-    constexpr unsigned long long below = 0x3080000000000000ULL;  // bits of 2^-247
-    bool tiny = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        unsigned long long bits;
-        __builtin_memcpy(&bits, x + i, sizeof bits);
-        bits &= magnitude_mask;
-        tiny |= bits - 1 < below - 1;  // 0 < |x| < 2^-247, unsigned
-    }
-    return tiny;
-}
-
-inline bool has_no_tiny_coordinates(const double* x, std::size_t count) {
-    return !has_tiny_coordinates(x, count);
-}
-
-// The call's loop and, for the FMA loops, its divisor.
-template <class Isa>
-FmaLoop fma_loop(const detail::RankProblem& pr, TotalDivisor& divisor) {
-    const double magnitude = __builtin_fabs(pr.total);
-    // Quiet comparisons: a NaN total must not raise invalid here.
-    if (!detail::rounds_to_nearest_without_flushing() ||
-        !__builtin_isgreaterequal(magnitude, window_low) ||
-        !__builtin_islessequal(magnitude, window_high)) {
-        return FmaLoop::hardware;
-    }
-    divisor.magnitude = magnitude;
-    divisor.reciprocal = 1.0 / magnitude;
-    divisor.sign = __builtin_signbit(pr.total) ? -1.0 : 1.0;
-    if (has_tiny_coordinates(pr.x, pr.n * pr.p) ||
-        !ranked_points_pass(pr, has_no_tiny_coordinates)) {
-        return FmaLoop::guarded;
-    }
-    return every_pair_in_window<Isa>(pr) ? FmaLoop::pipelined : FmaLoop::checked;
-}
-
-template <class Isa>
-bool weight_in_window(double w) {
+inline bool weight_in_window(double w) {
     const double magnitude = __builtin_fabs(w);
-    return w == 0.0 || (__builtin_isgreaterequal(magnitude, window_low) &&
-                        __builtin_islessequal(magnitude, window_high));
+    return w == 0.0 || (__builtin_isgreaterequal(magnitude, fma_window_low) &&
+                        __builtin_islessequal(magnitude, fma_window_high));
 }
 
 // The checked loops' terms: with FMA quotients where the weight of point k and every length of
@@ -160,22 +48,21 @@ struct FmaTerms {
     double total;
     TotalDivisor divisor;
 
-    inline __attribute__((always_inline)) void add(double w, std::size_t cols, const M* moving,
-                                                   const V* len, const V* d, V* acc,
-                                                   M tiny) const {
-        if (weight_in_window<Isa>(w)) {
+    inline __attribute__((always_inline)) void add(double w, std::size_t cols, const M* apart,
+                                                   const V* len, const V* d, V* acc, M tiny) const {
+        if (weight_in_window(w)) {
             M outside = Guarded ? tiny : Isa::no_lanes();
             for (std::size_t b = 0; b < B; ++b) {
-                outside = Isa::either(outside, Isa::outside(len[b], window_low, window_high));
+                outside =
+                    Isa::either(outside, Isa::outside(len[b], fma_window_low, fma_window_high));
             }
-            if (!Isa::any(outside)) return add_fma(w, cols, moving, len, d, acc);
+            if (!Isa::any(outside)) return add_fma(w, cols, apart, len, d, acc);
         }
-        HardwareTerms<Isa, B>{total}.add(w, cols, moving, len, d, acc, tiny);
+        HardwareTerms<Isa, B>{total}.add(w, cols, apart, len, d, acc, tiny);
     }
 
-    inline __attribute__((always_inline)) void add_fma(double w, std::size_t cols,
-                                                       const M* moving, const V* len, const V* d,
-                                                       V* acc) const {
+    inline __attribute__((always_inline)) void add_fma(double w, std::size_t cols, const M* apart,
+                                                       const V* len, const V* d, V* acc) const {
         const V one = Isa::broadcast(1.0);
         const V weight = Isa::broadcast(w * divisor.sign);
         const V sign = Isa::broadcast(divisor.sign);
@@ -184,7 +71,7 @@ struct FmaTerms {
         V inverse[B], scale[B];
         for (std::size_t b = 0; b < B; ++b) {
             inverse[b] = Isa::div(one, len[b]);
-            scale[b] = Isa::select(moving[b], weight, sign);
+            scale[b] = Isa::select(apart[b], weight, sign);
         }
         for (std::size_t c = 0; c < cols; ++c) {
             for (std::size_t b = 0; b < B; ++b) {
@@ -228,13 +115,13 @@ struct Pipeline {
         const std::size_t n = pr.n;
         const V xk0 = Isa::broadcast(pr.x[k]);
         for (std::size_t b = 0; b < B; ++b) {
-            const V diff = Isa::sub(Isa::load(rows.x + b * L), xk0);
+            const V diff = Isa::sub(Isa::load(rows.y + b * L), xk0);
             q[b] = Isa::mul(diff, diff);
         }
         for (std::size_t c = 1; c < cols; ++c) {
             const V xkc = Isa::broadcast(pr.x[k + c * n]);
             for (std::size_t b = 0; b < B; ++b) {
-                const V diff = Isa::sub(Isa::load(rows.x + c * rows.ldx + b * L), xkc);
+                const V diff = Isa::sub(Isa::load(rows.y + c * rows.ldy + b * L), xkc);
                 q[b] = Isa::add(q[b], Isa::mul(diff, diff));
             }
         }
@@ -314,7 +201,7 @@ struct Pipeline {
             for (std::size_t c = 0; c < P; ++c) {
                 const V xkc = Isa::broadcast(pr.x[k + c * n]);
                 for (std::size_t b = 0; b < B; ++b) {
-                    const V diff = Isa::sub(Isa::load(rows.x + c * rows.ldx + b * L), xkc);
+                    const V diff = Isa::sub(Isa::load(rows.y + c * rows.ldy + b * L), xkc);
                     const V unit = Isa::quotient(diff, len[b], inverse[b]);
                     const V term = Isa::quotient(Isa::mul(unit, weight), magnitude, reciprocal);
                     acc[c * B + b] = Isa::add(acc[c * B + b], term);
@@ -334,8 +221,9 @@ struct Pipeline {
     // the block loaded once for both) also sums the squares of point k + 2, whose square roots
     // and reciprocals the divider then takes during point k + 1; so neither the divider's
     // latencies nor the chain of additions in a length stall the terms. From 8 coordinates on
-    // this measured 7 to 10% faster than the lengths in a pass of their own (below 8, slower
-    // than the loop above). Past the last point the stages repeat the last one, as above.
+    // this measured faster than the lengths in a pass of their own, and below 8 slower than the
+    // loop above (docs/speed.md, "Blocks and tails"). Past the last point the stages repeat the
+    // last one, as above.
     // acc holds cols * B vectors (registers or the workspace).
     struct Stage {
         V len[B];      // the lengths as divisors (divisor_length)
@@ -366,7 +254,7 @@ struct Pipeline {
         // square of point `ahead` summed.
         auto scaled_unit = [&](const Stage& stage, std::size_t c, V xkc, V xac, V* q, V* t) {
             for (std::size_t b = 0; b < B; ++b) {
-                const V row = Isa::load(rows.x + c * rows.ldx + b * L);
+                const V row = Isa::load(rows.y + c * rows.ldy + b * L);
                 const V diff = Isa::sub(row, xkc);
                 const V unit = Isa::quotient(diff, stage.len[b], stage.inverse[b]);
                 t[b] = Isa::mul(unit, stage.weight);
@@ -392,8 +280,8 @@ struct Pipeline {
             finish(second, q, odd);
         }
         // Point k's terms from its stage, which then takes point k + 2's divisors: one stage
-        // for the even points and one for the odd, so that no stage is copied (copying it cost
-        // 6% at 8 coordinates, where it does not stay in registers).
+        // for the even points and one for the odd, so that no stage is copied (a copy measured
+        // slower at 8 coordinates, where the stage does not stay in registers).
         auto step = [&](std::size_t k, Stage& stage) {
             const std::size_t ahead = k + 2 < n ? k + 2 : n - 1;
             V q[B], previous[B];
@@ -423,7 +311,7 @@ struct Pipeline {
 // below 8 coordinates few vectors, whose stages stay in registers, measured fastest (p = 2:
 // the path's own count, four on AVX2 against three, three on AVX-512 against two and four;
 // p = 3 to 7: two, against three), from 8 on three (against one, two and four; on AVX-512
-// against two and four).
+// against two and four); docs/speed.md, "Blocks and tails".
 template <class Isa, std::size_t P>
 inline constexpr std::size_t pipelined_block_vectors =
     P == 2 ? Isa::two_coordinate_block_vectors : P == 0 || P >= 8 ? 3 : checked_block_vectors<P>;
@@ -451,34 +339,40 @@ struct PipelinedKernel {
 
 // The pipelines have compile-time loops for the common larger counts, 16 and 32 (fully
 // unrolled, measured faster than the loop for any count); the other loops take the loop for
-// any count there, with their arrays in the workspace.
-template <class Isa>
+// any count there, with their arrays in the workspace. Plain: the path's loops without FMA
+// quotients (PlainLoops, or another unit's that are the same instructions).
+template <class Isa, class Plain>
 struct FmaRanks {
     static constexpr bool unrolls_16_and_32 = true;
 
     template <std::size_t P>
-    static void with_count(const detail::RankProblem& pr) {
-        constexpr std::size_t Q = P > detail::max_register_coordinates ? 0 : P;
-        TotalDivisor divisor;
-        switch (fma_loop<Isa>(pr, divisor)) {
-            case FmaLoop::pipelined:
+    static void with_count(const detail::RankProblem& pr, const detail::FmaChoice& choice) {
+        // The count of the loops with compile-time kernels up to 8 coordinates only.
+        constexpr std::size_t RegisterP = P > detail::max_register_coordinates ? 0 : P;
+        const TotalDivisor& divisor = choice.divisor;
+        switch (choice.loop) {
+            case detail::FmaLoop::pipelined:
                 return rank_rows<Isa, P>(pr, PipelinedKernel<Isa, P>{pr, divisor});
-            case FmaLoop::checked:
-                return rank_rows<Isa, Q>(pr, CheckedKernel<Isa, Q, false>{pr, divisor});
-            case FmaLoop::guarded:
-                return rank_rows<Isa, Q>(pr, CheckedKernel<Isa, Q, true>{pr, divisor});
-            case FmaLoop::hardware:
-                return rank_rows<Isa, Q>(pr, HardwareKernel<Isa, Q>{pr});
+            case detail::FmaLoop::checked:
+                return rank_rows<Isa, RegisterP>(pr,
+                                                 CheckedKernel<Isa, RegisterP, false>{pr, divisor});
+            case detail::FmaLoop::guarded:
+                return rank_rows<Isa, RegisterP>(pr,
+                                                 CheckedKernel<Isa, RegisterP, true>{pr, divisor});
+            case detail::FmaLoop::sign:  // taken before the count (fma_generic_ranks)
+            case detail::FmaLoop::hardware:
+                return Plain::hardware(pr);
         }
     }
 };
 
-// The paths with FMA quotients.
-template <class Isa>
+// The paths with FMA quotients; Plain as for FmaRanks.
+template <class Isa, class Plain = PlainLoops<Isa>>
 void fma_generic_ranks(const detail::RankProblem& pr) {
     static_assert(Isa::exact_fma_quotients);
-    if (pr.p == 1 && detail::sign_kernel_allowed(pr)) return sign_ranks<Isa>(pr);
-    with_coordinate_count<FmaRanks<Isa>>(pr);
+    const detail::FmaChoice choice = detail::choose_fma_loop(pr);
+    if (choice.loop == detail::FmaLoop::sign) return Plain::sign(pr);
+    with_coordinate_count<FmaRanks<Isa, Plain>>(pr, choice);
 }
 
 }  // namespace

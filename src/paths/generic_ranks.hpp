@@ -51,11 +51,11 @@ namespace quenoril {
 namespace {
 
 // The rows a kernel ranks (rows of the problem's y), from its first: coordinate c of row i at
-// x[i + c * ldx], its rank at r[i + c * ldr]. Whole vectors are ranked in place; the last,
+// y[i + c * ldy], its rank at r[i + c * ldr]. Whole vectors are ranked in place; the last,
 // staged rows from a copy.
 struct Rows {
-    const double* x;
-    std::size_t ldx;
+    const double* y;
+    std::size_t ldy;
     double* r;
     std::size_t ldr;
 };
@@ -70,10 +70,10 @@ inline std::size_t coordinates(const detail::RankProblem& pr) {
     return P > 0 ? P : pr.p;
 }
 
-// The staging area of the rows left over: one vector's rows of x and of r, 2 * p * lanes
+// The staging area of the rows left over: one vector's rows of y and of r, 2 * p * lanes
 // values. P > 0: on the stack; P == 0: the workspace after the blocks' arrays.
 template <class Isa, std::size_t P>
-struct Stage {
+struct StagingArea {
     static_assert(Isa::lanes <= detail::max_lanes, "workspace too small for the staged rows");
     double local[P > 0 ? 2 * P * Isa::lanes : 1];
     double* values(const detail::RankProblem& pr) {
@@ -88,16 +88,16 @@ struct Stage {
 // Rows row .. row_end - 1, fewer than a vector, through the kernel's single-vector block.
 template <class Isa, std::size_t P, class Kernel>
 void rank_staged(const detail::RankProblem& pr, const Kernel& kernel, std::size_t row,
-                 double* stage) {
+                 double* staging) {
     constexpr std::size_t L = Isa::lanes;
     const std::size_t count = pr.row_end - row, cols = coordinates<P>(pr);
-    double* const x = stage;
-    double* const r = stage + cols * L;
+    double* const y = staging;
+    double* const r = staging + cols * L;
     for (std::size_t c = 0; c < cols; ++c) {
         const double* const column = pr.y + c * pr.ldy + row;
-        for (std::size_t i = 0; i < L; ++i) x[c * L + i] = column[i < count ? i : count - 1];
+        for (std::size_t i = 0; i < L; ++i) y[c * L + i] = column[i < count ? i : count - 1];
     }
-    kernel.template rank<1>(Rows{x, L, r, L});
+    kernel.template rank<1>(Rows{y, L, r, L});
     for (std::size_t c = 0; c < cols; ++c) {
         double* const column = pr.r + (row - pr.row_begin) + c * pr.ldr;
         for (std::size_t i = 0; i < count; ++i) column[i] = r[c * L + i];
@@ -117,8 +117,8 @@ void rank_rows(const detail::RankProblem& pr, const Kernel& kernel) {
     }
     if constexpr (L > 1) {
         if (j < pr.row_end) {
-            Stage<Isa, P> stage;
-            rank_staged<Isa, P>(pr, kernel, j, stage.values(pr));
+            StagingArea<Isa, P> staging;
+            rank_staged<Isa, P>(pr, kernel, j, staging.values(pr));
         }
     }
 }
@@ -133,13 +133,13 @@ struct HardwareTerms {
 
     double total;
 
-    inline __attribute__((always_inline)) void add(double w, std::size_t cols, const M* moving,
+    inline __attribute__((always_inline)) void add(double w, std::size_t cols, const M* apart,
                                                    const V* len, const V* d, V* acc, M) const {
         const V one = Isa::broadcast(1.0);
         const V weight = Isa::broadcast(w);
         const V divisor = Isa::broadcast(total);
         V scale[B];
-        for (std::size_t b = 0; b < B; ++b) scale[b] = Isa::select(moving[b], weight, one);
+        for (std::size_t b = 0; b < B; ++b) scale[b] = Isa::select(apart[b], weight, one);
         for (std::size_t c = 0; c < cols; ++c) {
             for (std::size_t b = 0; b < B; ++b) {
                 const V unit = Isa::mul(Isa::div(d[c * B + b], len[b]), scale[b]);
@@ -177,7 +177,7 @@ struct Block {
             for (std::size_t c = 0; c < cols; ++c) {
                 const V xkc = Isa::broadcast(xk[c * n]);
                 for (std::size_t b = 0; b < B; ++b) {
-                    const V diff = Isa::sub(Isa::load(rows.x + c * rows.ldx + b * L), xkc);
+                    const V diff = Isa::sub(Isa::load(rows.y + c * rows.ldy + b * L), xkc);
                     const V square = Isa::mul(diff, diff);
                     d[c * B + b] = diff;
                     q[b] = Isa::add(q[b], square);
@@ -187,14 +187,14 @@ struct Block {
                 }
             }
 
-            M moving[B];
+            M apart[B];  // lanes whose length to point k is non-zero (or NaN)
             V len[B];
             for (std::size_t b = 0; b < B; ++b) {
                 const V length = Isa::sqrt(q[b]);
-                moving[b] = Isa::nonzero(length);
-                len[b] = Isa::select(moving[b], length, one);
+                apart[b] = Isa::nonzero(length);
+                len[b] = Isa::select(apart[b], length, one);
             }
-            terms.add(pr.w[k], cols, moving, len, d, acc, tiny);
+            terms.add(pr.w[k], cols, apart, len, d, acc, tiny);
         }
 
         for (std::size_t c = 0; c < cols; ++c) {
@@ -254,7 +254,7 @@ struct SignKernel {
     void rank(Rows rows) const {
         V xj[B], acc[B];
         for (std::size_t b = 0; b < B; ++b) {
-            xj[b] = Isa::load(rows.x + b * L);
+            xj[b] = Isa::load(rows.y + b * L);
             acc[b] = Isa::zero();
         }
         for (std::size_t k = 0; k < pr.n; ++k) {
@@ -271,30 +271,34 @@ struct SignKernel {
     }
 };
 
-// Calls Ranks::template with_count<P>(pr) with P the call's coordinate count where the
-// instruction set has a compile-time kernel for it (1 to 8; 16 and 32 where Ranks says so),
+// Calls Ranks::template with_count<P>(pr, args...) with P the call's coordinate count where
+// the instruction set has a compile-time kernel for it (1 to 8; 16 and 32 where Ranks says so),
 // and P = 0 (any count) otherwise.
-template <class Ranks>
-void with_coordinate_count(const detail::RankProblem& pr) {
+template <class Ranks, class... Args>
+void with_coordinate_count(const detail::RankProblem& pr, const Args&... args) {
     static_assert(detail::max_register_coordinates == 8, "one case per count below");
     switch (pr.p) {
-        case 1: return Ranks::template with_count<1>(pr);
-        case 2: return Ranks::template with_count<2>(pr);
-        case 3: return Ranks::template with_count<3>(pr);
-        case 4: return Ranks::template with_count<4>(pr);
-        case 5: return Ranks::template with_count<5>(pr);
-        case 6: return Ranks::template with_count<6>(pr);
-        case 7: return Ranks::template with_count<7>(pr);
-        case 8: return Ranks::template with_count<8>(pr);
+        case 1: return Ranks::template with_count<1>(pr, args...);
+        case 2: return Ranks::template with_count<2>(pr, args...);
+        case 3: return Ranks::template with_count<3>(pr, args...);
+        case 4: return Ranks::template with_count<4>(pr, args...);
+        case 5: return Ranks::template with_count<5>(pr, args...);
+        case 6: return Ranks::template with_count<6>(pr, args...);
+        case 7: return Ranks::template with_count<7>(pr, args...);
+        case 8: return Ranks::template with_count<8>(pr, args...);
         case 16:
-            if constexpr (Ranks::unrolls_16_and_32) return Ranks::template with_count<16>(pr);
+            if constexpr (Ranks::unrolls_16_and_32) {
+                return Ranks::template with_count<16>(pr, args...);
+            }
             break;
         case 32:
-            if constexpr (Ranks::unrolls_16_and_32) return Ranks::template with_count<32>(pr);
+            if constexpr (Ranks::unrolls_16_and_32) {
+                return Ranks::template with_count<32>(pr, args...);
+            }
             break;
         default: break;
     }
-    return Ranks::template with_count<0>(pr);
+    return Ranks::template with_count<0>(pr, args...);
 }
 
 template <class Isa>
@@ -306,17 +310,22 @@ struct HardwareRanks {
     }
 };
 
+// The loops of an instruction set that use no FMA quotients: the sign kernel at p = 1 (for a
+// call that sign_kernel_allowed admits) and the hardware divisions at any p.
 template <class Isa>
-void sign_ranks(const detail::RankProblem& pr) {
-    rank_rows<Isa, 1>(pr, SignKernel<Isa>{pr});
-}
+struct PlainLoops {
+    static void sign(const detail::RankProblem& pr) { rank_rows<Isa, 1>(pr, SignKernel<Isa>{pr}); }
+    static void hardware(const detail::RankProblem& pr) {
+        with_coordinate_count<HardwareRanks<Isa>>(pr);
+    }
+};
 
 // The paths without FMA quotients.
 template <class Isa>
 void generic_ranks(const detail::RankProblem& pr) {
     static_assert(!Isa::exact_fma_quotients, "the FMA paths start from paths/fma_ranks.hpp");
-    if (pr.p == 1 && detail::sign_kernel_allowed(pr)) return sign_ranks<Isa>(pr);
-    with_coordinate_count<HardwareRanks<Isa>>(pr);
+    if (pr.p == 1 && detail::sign_kernel_allowed(pr)) return PlainLoops<Isa>::sign(pr);
+    PlainLoops<Isa>::hardware(pr);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "exact_fp.hpp"
+
 namespace quenoril::detail {
 
 struct RankProblem {
@@ -28,7 +30,9 @@ struct RankProblem {
 
 // Points per block on the widest path of the build, and lanes of its widest vector (the rows
 // left over after the whole vectors are staged in a copy of one vector's rows): 4 vectors of
-// 8 lanes on x86-64 (AVX-512), 4 of 2 on AArch64 (Advanced SIMD); elsewhere 8 single lanes.
+// 8 lanes on x86-64 (AVX-512), 4 of 2 on AArch64 (Advanced SIMD). Elsewhere the same bounds
+// as AArch64 serve the portable path, whose blocks are at most 8 single lanes (the sign
+// kernel's) and which stages no rows.
 #if defined(__x86_64__)
 inline constexpr std::size_t max_block_points = 32;
 inline constexpr std::size_t max_lanes = 8;
@@ -46,7 +50,7 @@ inline constexpr std::size_t max_register_coordinates = 8;
 inline constexpr std::size_t max_vector_coordinates = std::size_t{1} << 16;
 
 // The vector paths' working storage: a difference and an accumulator array per block, then
-// the staged rows of x and r.
+// the staged rows of y and r.
 inline constexpr std::size_t block_workspace_doubles(std::size_t p) {
     return 2 * p * max_block_points;
 }

@@ -11,9 +11,9 @@
 namespace quenoril::detail {
 namespace {
 
-// The arrays of the problem in locals, so that the compiler knows the stores into the
-// difference and the accumulator leave them alone.
-struct Sample {
+// The problem's arrays and counts copied into a local (without the workspace), so that the
+// compiler knows the stores into the difference and the accumulator leave them alone.
+struct LocalProblem {
     const double* x;
     const double* w;
     std::size_t n;
@@ -29,58 +29,58 @@ struct Sample {
 // Adds T(j, k) to acc; diff is scratch of p values. P > 0: p is P, known at compile time, so
 // the short coordinate loops are unrolled rather than vectorised with run-time checks.
 template <std::size_t P>
-inline void add_direction_term(const Sample& s, std::size_t j, std::size_t k, double* diff,
+inline void add_direction_term(const LocalProblem& pr, std::size_t j, std::size_t k, double* diff,
                                double* acc) noexcept {
-    const std::size_t n = s.n, p = P > 0 ? P : s.p;
+    const std::size_t n = pr.n, p = P > 0 ? P : pr.p;
     double q = +0.0;
     for (std::size_t c = 0; c < p; ++c) {
-        diff[c] = s.y[j + c * s.ldy] - s.x[k + c * n];
+        diff[c] = pr.y[j + c * pr.ldy] - pr.x[k + c * n];
         q = q + diff[c] * diff[c];
     }
     const double len = std::sqrt(q);
     if (len != 0.0) {
-        const double weight = s.w[k];
+        const double weight = pr.w[k];
         for (std::size_t c = 0; c < p; ++c) diff[c] = (diff[c] / len) * weight;
     }
     for (std::size_t c = 0; c < p; ++c) {
-        diff[c] = diff[c] / s.total;
+        diff[c] = diff[c] / pr.total;
         acc[c] = acc[c] + diff[c];
     }
 }
 
 template <std::size_t P>
-void sequential_rows(const Sample s, double* diff, double* acc) noexcept {
-    const std::size_t p = P > 0 ? P : s.p;
-    for (std::size_t j = s.row_begin; j < s.row_end; ++j) {
+void sequential_rows(const LocalProblem pr, double* diff, double* acc) noexcept {
+    const std::size_t p = P > 0 ? P : pr.p;
+    for (std::size_t j = pr.row_begin; j < pr.row_end; ++j) {
         for (std::size_t c = 0; c < p; ++c) acc[c] = +0.0;
-        for (std::size_t k = 0; k < s.n; ++k) add_direction_term<P>(s, j, k, diff, acc);
-        for (std::size_t c = 0; c < p; ++c) s.r[(j - s.row_begin) + c * s.ldr] = acc[c];
+        for (std::size_t k = 0; k < pr.n; ++k) add_direction_term<P>(pr, j, k, diff, acc);
+        for (std::size_t c = 0; c < p; ++c) pr.r[(j - pr.row_begin) + c * pr.ldr] = acc[c];
     }
 }
 
 // Few coordinates: the two vectors on the stack, and no working storage at all.
 template <std::size_t P>
-void sequential_rows_on_stack(const Sample s) noexcept {
+void sequential_rows_on_stack(const LocalProblem pr) noexcept {
     double diff[P], acc[P];
-    sequential_rows<P>(s, diff, acc);
+    sequential_rows<P>(pr, diff, acc);
 }
 
 }  // namespace
 
 void sequential_ranks(const RankProblem& pr) noexcept {
     static_assert(max_register_coordinates == 8, "one case per count below");
-    const Sample s{pr.x,         pr.w,       pr.n,     pr.p, pr.y, pr.ldy,
-                   pr.row_begin, pr.row_end, pr.total, pr.r, pr.ldr};
+    const LocalProblem local{pr.x,         pr.w,       pr.n,     pr.p, pr.y,  pr.ldy,
+                             pr.row_begin, pr.row_end, pr.total, pr.r, pr.ldr};
     switch (pr.p) {
-        case 1: return sequential_rows_on_stack<1>(s);
-        case 2: return sequential_rows_on_stack<2>(s);
-        case 3: return sequential_rows_on_stack<3>(s);
-        case 4: return sequential_rows_on_stack<4>(s);
-        case 5: return sequential_rows_on_stack<5>(s);
-        case 6: return sequential_rows_on_stack<6>(s);
-        case 7: return sequential_rows_on_stack<7>(s);
-        case 8: return sequential_rows_on_stack<8>(s);
-        default: return sequential_rows<0>(s, pr.workspace, pr.workspace + pr.p);
+        case 1: return sequential_rows_on_stack<1>(local);
+        case 2: return sequential_rows_on_stack<2>(local);
+        case 3: return sequential_rows_on_stack<3>(local);
+        case 4: return sequential_rows_on_stack<4>(local);
+        case 5: return sequential_rows_on_stack<5>(local);
+        case 6: return sequential_rows_on_stack<6>(local);
+        case 7: return sequential_rows_on_stack<7>(local);
+        case 8: return sequential_rows_on_stack<8>(local);
+        default: return sequential_rows<0>(local, pr.workspace, pr.workspace + pr.p);
     }
 }
 

@@ -2,32 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "machine.hpp"
+#include "paths/magnitude_scan.hpp"
 
 namespace quenoril::detail {
 namespace {
 
-constexpr std::uint64_t magnitude_mask = 0x7FFFFFFFFFFFFFFFULL;
-constexpr std::uint64_t infinity_bits = 0x7FF0000000000000ULL;
-constexpr std::uint64_t window_low_bits = 0x2340000000000000ULL;   // 2^-459
-constexpr std::uint64_t window_high_bits = 0x5FE0000000000000ULL;  // 2^511, excluded
+constexpr std::uint32_t window_low = edge_top(0x1p-459);
+constexpr std::uint32_t window_high = edge_top(0x1p511);  // excluded
 
-std::uint64_t magnitude_bits(double v) noexcept {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits & magnitude_mask;
-}
-
-// Bit tests only, so that no value (a signalling NaN included) raises a flag here.
 bool coordinates_in_window(const double* x, std::size_t n) noexcept {
-    bool inside = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t m = magnitude_bits(x[i]);
-        inside &= m == 0 || (m >= window_low_bits && m < window_high_bits);
-    }
-    return inside;
+    return scan_magnitudes(x, n, window_low, window_high, 0).zeros_or_inside;
 }
 
 bool all_finite(const double* w, std::size_t n) noexcept {
@@ -46,14 +32,17 @@ bool has_two_distinct_values(const double* x, std::size_t n) noexcept {
 
 }  // namespace
 
-bool sign_kernel_allowed(const RankProblem& pr) noexcept {
+bool sign_window_holds(const RankProblem& pr) noexcept {
     const std::uint64_t total = magnitude_bits(pr.total);
     const double* const rows = pr.y + pr.row_begin;
     const std::size_t count = pr.row_end - pr.row_begin;
-    return pr.p == 1 && total != 0 && total < infinity_bits &&
-           rounds_to_nearest_without_flushing() && all_finite(pr.w, pr.n) &&
+    return pr.p == 1 && total != 0 && total < infinity_bits && all_finite(pr.w, pr.n) &&
            coordinates_in_window(pr.x, pr.n) && coordinates_in_window(rows, count) &&
            has_two_distinct_values(rows, count);
+}
+
+bool sign_kernel_allowed(const RankProblem& pr) noexcept {
+    return pr.p == 1 && rounds_to_nearest_without_flushing() && sign_window_holds(pr);
 }
 
 }  // namespace quenoril::detail

@@ -36,9 +36,12 @@
 
 namespace quenoril::detail {
 
-// p = 1, rounding to nearest without flushing (machine.hpp), the sample and the rows ranked
-// finite with every non-zero |x| in [2^-459, 2^511), at least two distinct values among the
-// rows ranked, every weight finite, S finite and non-zero.
+// p = 1, the sample and the rows ranked finite with every non-zero |x| in [2^-459, 2^511), at
+// least two distinct values among the rows ranked, every weight finite, S finite and non-zero:
+// the window on the call's data.
+bool sign_window_holds(const RankProblem& problem) noexcept;
+
+// The window, and rounding to nearest without flushing (machine.hpp).
 bool sign_kernel_allowed(const RankProblem& problem) noexcept;
 
 }  // namespace quenoril::detail

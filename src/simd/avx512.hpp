@@ -25,8 +25,8 @@ struct Avx512Isa {
     static constexpr bool exact_fma_quotients = true;
     static constexpr std::size_t lanes = 8;
     // Vectors per block of the two-coordinate pipeline (paths/fma_ranks.hpp): three measured
-    // about 5% faster than four here (0.49 against 0.52 ns per pair at n = 2000, a virtual AMD
-    // EPYC with AVX-512), where the four-lane path wants four.
+    // faster than four here, where the four-lane path wants four (docs/speed.md, "Blocks and
+    // tails").
     static constexpr std::size_t two_coordinate_block_vectors = 3;
 
     static vec load(const double* p) { return _mm512_loadu_pd(p); }

@@ -1,5 +1,6 @@
-// One lane per "vector": plain binary64 operations. Serves the portable path and the last
-// few points of every vector path.
+// One lane per "vector": plain binary64 operations. Serves the portable path (the module's on
+// processors without a vector path of their own, and a second plain-arithmetic path in the
+// tests everywhere).
 #pragma once
 
 #include <cstddef>

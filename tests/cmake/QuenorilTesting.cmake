@@ -9,42 +9,47 @@ function(quenoril_add_test_program name)
     quenoril_target_defaults(${name})
 endfunction()
 
-# quenoril_path_for_this_cpu(<variable> [WITHOUT <feature>...]): the x86-64 path that the
-# dispatch must take on the build machine's CPU (avx512, avx2_fma, avx2 or sse2), as the
-# operating system sees it in /proc/cpuinfo (which lists AVX2 and AVX-512 only where it also
+# quenoril_path_for_this_cpu(<variable> [WITHOUT <feature>...]): the path that the dispatch must
+# take on the build machine's CPU, the first of the list (src/paths/paths.def) whose features
+# the operating system reports in /proc/cpuinfo (which lists AVX2 and AVX-512 only where it also
 # saves their registers), apart from the library's own reading of CPUID; empty where there is
-# no /proc/cpuinfo. WITHOUT: as if the CPU lacked those of avx, avx2, fma and avx512f. Every
-# path past sse2 needs AVX; avx512 needs AVX2 and FMA besides AVX-512F.
+# no /proc/cpuinfo. WITHOUT: as if the CPU lacked those features (of avx, avx2, fma, avx512f).
+# AVX2, FMA and AVX-512F count only with AVX, as the library's query takes them.
 function(quenoril_path_for_this_cpu variable)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "WITHOUT")
     set(path "")
     if(EXISTS /proc/cpuinfo)
         file(STRINGS /proc/cpuinfo flags REGEX "^flags" LIMIT_COUNT 1)
-        foreach(feature IN ITEMS avx avx2 fma avx512f)
-            set(${feature} OFF)
-            if(flags MATCHES "[ \t]${feature}([ \t]|$)" AND NOT feature IN_LIST arg_WITHOUT)
-                set(${feature} ON)
+        foreach(candidate IN LISTS QUENORIL_PATHS)
+            set(runs ON)
+            set(needed ${QUENORIL_PATH_${candidate}_FEATURES})
+            if(needed MATCHES "(^|;)(avx2|fma|avx512f)(;|$)")
+                list(APPEND needed avx)
+            endif()
+            foreach(feature IN LISTS needed)
+                if(NOT flags MATCHES "[ \t]${feature}([ \t]|$)" OR feature IN_LIST arg_WITHOUT)
+                    set(runs OFF)
+                endif()
+            endforeach()
+            if(runs)
+                set(path ${candidate})
+                break()
             endif()
         endforeach()
-        set(path sse2)
-        if(avx AND avx2 AND fma AND avx512f)
-            set(path avx512)
-        elseif(avx AND avx2 AND fma)
-            set(path avx2_fma)
-        elseif(avx AND avx2)
-            set(path avx2)
-        endif()
     endif()
     set(${variable} "${path}" PARENT_SCOPE)
 endfunction()
 
-# Paths that a CPU of this architecture may lack. Their tests run as tests of their own, so
-# that CTest reports them as skipped, with the reason, on a CPU that cannot run them (qemu-user
-# emulates no AVX-512, for one) rather than counting a program whose cases skipped as passed.
+# Paths that a CPU of this architecture may lack and that no emulated CPU reaches
+# (tests/emulated_cpus.cmake): their tests run as tests of their own, so that CTest reports them
+# as skipped, with the reason, on a CPU that cannot run them rather than counting a program
+# whose cases skipped as passed.
 set(QUENORIL_OPTIONAL_PATHS "")
-if(QUENORIL_ARCH STREQUAL "x86_64")
-    set(QUENORIL_OPTIONAL_PATHS avx512)
-endif()
+foreach(_path IN LISTS QUENORIL_PATHS)
+    if(QUENORIL_PATH_${_path}_FEATURES AND NOT QUENORIL_PATH_${_path}_EMULATED_CPU)
+        list(APPEND QUENORIL_OPTIONAL_PATHS ${_path})
+    endif()
+endforeach()
 
 # quenoril_add_path_tests(<test> <program>): a GoogleTest program whose cases are parameterised
 # by path (named .../<path>), as the test <test> for every path but the optional ones, and as

@@ -33,7 +33,7 @@ constexpr std::int32_t sweep_points = 40;
 
 // Special values, put into an ordinary sample of 11 points in 3 coordinates at point 0 (in a
 // whole block on the two-lane paths), 7 (a single vector) and 10 (a single lane). They are
-// given as bit patterns: see -frounding-math in cmake/QuenorilCompileFlags.cmake.
+// given as bit patterns: see cmake/reproducers/frounding_math_table.cpp.
 struct Special {
     const char* name;
     std::uint64_t bits;
