@@ -131,6 +131,18 @@ def weighted_cross_products(scores: npt.NDArray[np.float64], weights: npt.NDArra
     return (product + product.T) / 2
 
 
+def _subgradient_holds(points: npt.NDArray[np.float64], weights: npt.NDArray[np.float64],
+                       k: int) -> bool:
+    """Whether sample point k is a spatial median: the weighted sum of the unit vectors from
+    it to the other points is no longer than the weight of the points equal to it."""
+    at_k = (points == points[k]).all(axis=1)
+    others = ~at_k & (weights > 0)
+    difference = points[others] - points[k]
+    distance = np.sqrt(np.einsum("ij,ij->i", difference, difference))
+    pull = (weights[others] / distance) @ difference
+    return bool(np.sqrt(pull @ pull) <= weights[at_k].sum())
+
+
 def median_of(points: npt.NDArray[np.float64], weights: npt.NDArray[np.float64]
               ) -> npt.NDArray[np.float64]:
     """The weighted spatial median of finite points with non-negative weights of positive
@@ -140,7 +152,10 @@ def median_of(points: npt.NDArray[np.float64], weights: npt.NDArray[np.float64]
     when |R| <= eta (the subgradient condition); else the step is
     max(0, 1 - eta / |R|) * R / sum w_i / |x_i - theta| over the other points. The iteration
     stops there, or when a step is at most MEDIAN_STEP_TOLERANCE times |theta| plus the mean
-    distance to theta; after MEDIAN_ITERATIONS steps it warns and returns its last iterate."""
+    distance to theta; after MEDIAN_ITERATIONS steps it warns and returns its last iterate.
+    Where it stops, the sample point nearest to the iterate is returned instead if the
+    subgradient condition holds there: the iterates only approach a median that is a sample
+    point, and this gives that point itself."""
     share = weights / weights.sum()
     theta = share @ points
     for _ in range(MEDIAN_ITERATIONS):
@@ -156,13 +171,19 @@ def median_of(points: npt.NDArray[np.float64], weights: npt.NDArray[np.float64]
             return theta
         step = max(0.0, 1.0 - eta / length) * pull / inverse.sum()
         scale = np.sqrt(theta @ theta) + share @ distance
-        theta = theta + step
         if np.sqrt(step @ step) <= MEDIAN_STEP_TOLERANCE * scale:
-            return theta
+            return _nearest_median(points, weights, theta + step, distance)
+        theta = theta + step
     warnings.warn(f"the spatial median's iteration stopped after {MEDIAN_ITERATIONS} steps "
                   "before its step fell below its tolerance: the result is the last iterate",
                   ConvergenceWarning, stacklevel=3)
     return theta
+
+
+def _nearest_median(points, weights, theta, distance):
+    """theta, or the sample point nearest to the last iterate if that point is a median."""
+    k = int(np.argmin(np.where(weights > 0, distance, np.inf)))
+    return points[k].copy() if _subgradient_holds(points, weights, k) else theta
 
 
 def _center_of(sample: Sample, center: Any) -> npt.NDArray[np.float64]:
@@ -220,7 +241,9 @@ def spatial_median(x: Any, w: Optional[npt.ArrayLike] = None, *,
     it steps to theta + max(0, 1 - eta / |R|) R / sum_{x_i != theta} w_i / |x_i - theta|.
     It also stops once a step is at most 1e-12 times |theta| plus the mean distance
     sum w_i |x_i - theta| / S, which puts the objective within about 1e-10 relative of its
-    minimum on ordinary data. Where the minimum is not unique (points on a line, an even
+    minimum on ordinary data. There, if the subgradient condition holds at the sample point
+    nearest to the iterate, that point is returned: a median that is a sample point is
+    approached, not reached, by the iterates. Where the minimum is not unique (points on a line, an even
     number of them), the result is one of the minimising points. The arithmetic is NumPy's:
     the median is correct to its tolerance, not a fixed sequence of operations.
 
@@ -351,7 +374,7 @@ def spatial_signed_ranks(x: Any, w: Optional[npt.ArrayLike] = None, *, center: A
     --------
     >>> import quenoril
     >>> quenoril.spatial_signed_ranks([[1.0, 0.0], [-2.0, 0.0]], center=[0.0, 0.0]).tolist()
-    [[0.25, 0.0], [-0.5, 0.0]]
+    [[0.25, 0.0], [-0.75, 0.0]]
     """
     threads = _threads.thread_count(workers)
     sample = checked_sample(x, w, nan_policy, finite=False)
