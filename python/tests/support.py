@@ -121,3 +121,39 @@ def plain_ranks_at(points, weights, queries):
             accumulator = [a + value / total for a, value in zip(accumulator, d)]
         ranks.append(accumulator)
     return np.array(ranks, dtype=np.float64).reshape(len(queries), -1)
+
+
+def read_statistics_cases(path):
+    """The cases of tests/data/statistics_cases.txt (written by write_statistics_cases.py,
+    whose header describes the format), as dicts of their fields: name, function, x, and
+    where given w, center, groups, inner, expect, df and tolerance."""
+    cases, current = [], None
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            key, _, rest = line.rstrip("\n").partition(" ")
+            if key == "case":
+                current = {"name": rest, "w": None, "center": None, "groups": None,
+                           "inner": False, "df": None}
+            elif key == "end":
+                cases.append(current)
+                current = None
+            elif key == "function":
+                current["function"] = rest
+            elif key in ("x", "expect"):
+                rows, cols, values = rest.split(" ", 2)
+                current[key] = _hex_values(values, (int(rows), int(cols)))
+            elif key in ("w", "center"):
+                current[key] = _hex_values(rest)
+            elif key == "groups":
+                current["groups"] = np.array([int(g) for g in rest.split(" ")])
+            elif key == "shape":
+                current["inner"] = rest == "inner"
+            elif key == "df":
+                current["df"] = int(rest)
+            elif key == "tolerance":
+                current["tolerance"] = float(rest)
+            else:
+                raise RuntimeError(f"{path}: unknown field {key!r}")
+    return cases
