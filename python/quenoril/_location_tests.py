@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import dataclasses
 import operator
+from concurrent.futures import ThreadPoolExecutor
 from typing import Any, Iterator, Optional
 
 import numpy as np
@@ -382,19 +383,41 @@ def _pooled(samples, nan_policy: str):
 
 
 def _relabelled_sums(whitened: npt.NDArray[np.float64], sizes: npt.NDArray[np.int_],
-                     count: int, rng: np.random.Generator) -> npt.NDArray[np.float64]:
+                     count: int, rng: np.random.Generator, threads: int
+                     ) -> npt.NDArray[np.float64]:
     """For `count` random relabellings of the pooled points (uniform permutations, the
     first sizes[0] points to the first group and so on), each group's sum of the whitened
-    ranks: an array of shape (count, groups, p)."""
+    ranks: an array of shape (count, groups, p). Each block of relabellings draws from a
+    generator of its own, seeded from rng in block order, so that the blocks can be shuffled
+    on `threads` threads with the same result at any count."""
     n, p = whitened.shape
+    groups = sizes.shape[0]
     bounds = np.concatenate([[0], np.cumsum(sizes)])
-    sums = np.empty((count, sizes.shape[0], p))
+    # The last group's sum is the total less the others': gather all groups but the largest.
+    largest = int(np.argmax(sizes))
+    total = whitened.sum(axis=0)
+    sums = np.empty((count, groups, p))
     order = np.arange(n, dtype=np.intp)
-    for begin in range(0, count, _PERMUTATION_BLOCK):
+    starts = list(range(0, count, _PERMUTATION_BLOCK))
+    seeds = rng.integers(0, 2**63, size=len(starts))
+
+    def relabel(block: int) -> None:
+        begin = starts[block]
         size = min(_PERMUTATION_BLOCK, count - begin)
-        permuted = rng.permuted(np.broadcast_to(order, (size, n)), axis=1)
-        for g in range(sizes.shape[0]):
-            sums[begin:begin + size, g] = whitened[permuted[:, bounds[g]:bounds[g + 1]]].sum(1)
+        permuted = np.random.default_rng(seeds[block]).permuted(
+            np.broadcast_to(order, (size, n)), axis=1)
+        part = sums[begin:begin + size]
+        for g in range(groups):
+            if g != largest:
+                part[:, g] = whitened[permuted[:, bounds[g]:bounds[g + 1]]].sum(axis=1)
+        part[:, largest] = total - (part.sum(axis=1) - part[:, largest])
+
+    if threads == 1 or len(starts) == 1:
+        for block in range(len(starts)):
+            relabel(block)
+    else:
+        with ThreadPoolExecutor(max_workers=min(threads, len(starts))) as pool:
+            list(pool.map(relabel, range(len(starts))))
     return sums
 
 
@@ -429,7 +452,8 @@ def spatial_rank_test(*samples: Any, shape: Any = None, permutations: int = 0,
     seed : None, int or numpy.random.Generator, optional
         The random numbers of the permutations, as `numpy.random.default_rng` takes them.
     workers : int, optional
-        Threads for the ranks, as in `spatial_ranks`; the same result at any count.
+        Threads for the ranks, as in `spatial_ranks`, and for the relabellings; the same
+        result at any count.
     nan_policy : {'propagate', 'omit', 'raise'}, optional
         'propagate' gives a statistic and p-value of NaN; 'omit' drops the points with a
         NaN from their sample; 'raise' refuses them.
@@ -493,6 +517,6 @@ def spatial_rank_test(*samples: Any, shape: Any = None, permutations: int = 0,
     if count == 0:
         return SpatialTestResult(statistic, chi2, df, method, 0, chi2)
     permuted = _rank_statistic(_relabelled_sums(whitened, sizes, count,
-                                                np.random.default_rng(seed)), sizes)
+                                                np.random.default_rng(seed), threads), sizes)
     return SpatialTestResult(statistic, _permutation_pvalue(statistic, permuted), df,
                              f"{method}, p-value by {count} random relabellings", count, chi2)

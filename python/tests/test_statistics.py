@@ -196,3 +196,21 @@ def test_docstring_examples_run():
     for module in (_statistics, _shape, _location_tests):
         failed, attempted = doctest.testmod(module, optionflags=doctest.ELLIPSIS)
         assert attempted > 0 and failed == 0, module.__name__
+
+
+def test_the_statistics_page_example_prints_what_the_page_shows(tmp_path):
+    # The worked example of docs/statistics.md, run with the installed package.
+    pytest.importorskip("sklearn")
+    import re
+    import subprocess
+    import sys
+    from pathlib import Path
+
+    page = (Path(__file__).resolve().parents[2] / "docs" / "statistics.md").read_text()
+    example = page[page.index("## A worked example"):]
+    code = re.search(r"```python\n(.*?)```", example, re.S).group(1)
+    shown = re.search(r"prints\n\n```text\n(.*?)```", example, re.S).group(1)
+    run = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, capture_output=True,
+                         text=True)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == shown
