@@ -8,11 +8,12 @@ import warnings
 
 import numpy as np
 import pytest
-import scipy.optimize
 from support import plain_ranks_at, same_bits, sample
 
 import quenoril
 from quenoril import _statistics
+
+scipy_optimize = pytest.importorskip("scipy.optimize")
 
 
 def objective(x, w, theta):
@@ -92,7 +93,7 @@ def test_median_minimises_the_weighted_distances(name, x, w, sample_point):
     median = quenoril.spatial_median(x, w)
     found = objective(x, w, median)
     # A direct minimisation from the coordinate-wise median does no better.
-    direct = scipy.optimize.minimize(lambda t: objective(x, w, t), np.median(x, axis=0),
+    direct = scipy_optimize.minimize(lambda t: objective(x, w, t), np.median(x, axis=0),
                                      method="Nelder-Mead",
                                      options={"xatol": 1e-12, "fatol": 1e-14, "maxiter": 20000})
     assert found <= direct.fun * (1 + 1e-10)

@@ -9,6 +9,8 @@ from support import read_statistics_cases, same_bits
 
 import quenoril
 
+pytest.importorskip("scipy")  # the tests' p-values
+
 CASES = read_statistics_cases(Path(__file__).resolve().parents[2] / "tests" / "data"
                               / "statistics_cases.txt")
 

@@ -6,11 +6,12 @@ import warnings
 
 import numpy as np
 import pytest
-import scipy.linalg
 from support import same_bits
 
 import quenoril
 from quenoril import _shape
+
+scipy_linalg = pytest.importorskip("scipy.linalg")
 
 RNG_SEED = 20270102
 
@@ -27,7 +28,7 @@ def elliptical(seed, n, p, heavy=False):
 
 def inverse_root(v):
     """V^(-1/2) by SciPy's matrix square root: another computation than the package's."""
-    return np.linalg.inv(np.real(scipy.linalg.sqrtm(v)))
+    return np.linalg.inv(np.real(scipy_linalg.sqrtm(v)))
 
 
 def fixed_point_error(scores, weights):

@@ -8,11 +8,12 @@ import itertools
 
 import numpy as np
 import pytest
-import scipy.linalg
-import scipy.stats
 from support import same_bits
 
 import quenoril
+
+scipy_linalg = pytest.importorskip("scipy.linalg")
+scipy_stats = pytest.importorskip("scipy.stats")
 
 sign_test = quenoril.spatial_sign_test
 signed_rank_test = quenoril.spatial_signed_rank_test
@@ -27,7 +28,7 @@ def q2(scores, mean=None):
 
 
 def standardise(x, v):
-    return x @ np.linalg.inv(np.real(scipy.linalg.sqrtm(v)))
+    return x @ np.linalg.inv(np.real(scipy_linalg.sqrtm(v)))
 
 
 def shifted(seed, n, p, shift=0.0, heavy=False):
@@ -62,7 +63,7 @@ def test_statistics_are_the_formulas_of_the_packages_signs_and_ranks():
     for result, expected in cases:
         assert np.isclose(result.statistic, expected, rtol=1e-10, atol=0), result.method
         assert result.df == (6 if result.method.startswith("spatial rank") else 3)
-        assert np.isclose(result.pvalue, scipy.stats.chi2.sf(expected, result.df), rtol=1e-8)
+        assert np.isclose(result.pvalue, scipy_stats.chi2.sf(expected, result.df), rtol=1e-8)
 
 
 ALL_TESTS = [  # (name, a call on one simulated dataset under a shift)
@@ -82,7 +83,7 @@ def test_size_under_the_hypothesis_and_power_under_a_shift(name, call):
     # distribution allows (99.9% band) under the hypothesis, and most of the time under a
     # shift of one and a half units.
     replicates, n, p = 300, 40, 2
-    low, high = scipy.stats.binom.interval(0.999, replicates, 0.05)
+    low, high = scipy_stats.binom.interval(0.999, replicates, 0.05)
     rejected = {0.0: 0, 1.5: 0}
     for shift in rejected:
         for r in range(replicates):
@@ -105,7 +106,7 @@ def test_permutation_p_values_are_valid_under_the_hypothesis(name, call):
     # The permutation p-value is exact at any n: P(p <= 0.05) = 0.05 with 99 draws, within
     # the binomial band over 300 small samples.
     replicates = 300
-    low, high = scipy.stats.binom.interval(0.999, replicates, 0.05)
+    low, high = scipy_stats.binom.interval(0.999, replicates, 0.05)
     rejected = sum(call(shifted(2000 + r, 12, 2), shifted(3000 + r, 10, 2), r).pvalue <= 0.05
                    for r in range(replicates))
     assert low <= rejected <= high
