@@ -393,24 +393,27 @@ def _relabelled_sums(whitened: npt.NDArray[np.float64], sizes: npt.NDArray[np.in
     n, p = whitened.shape
     groups = sizes.shape[0]
     bounds = np.concatenate([[0], np.cumsum(sizes)])
-    # The last group's sum is the total less the others': gather all groups but the largest.
+    # The largest group's sum is the total less the others': it is not gathered.
     largest = int(np.argmax(sizes))
+    gathered = [g for g in range(groups) if g != largest]
+    coordinates = [np.ascontiguousarray(whitened[:, c]) for c in range(p)]
     total = whitened.sum(axis=0)
     sums = np.empty((count, groups, p))
-    order = np.arange(n, dtype=np.intp)
     starts = list(range(0, count, _PERMUTATION_BLOCK))
     seeds = rng.integers(0, 2**63, size=len(starts))
 
     def relabel(block: int) -> None:
         begin = starts[block]
-        size = min(_PERMUTATION_BLOCK, count - begin)
-        permuted = np.random.default_rng(seeds[block]).permuted(
-            np.broadcast_to(order, (size, n)), axis=1)
-        part = sums[begin:begin + size]
-        for g in range(groups):
-            if g != largest:
-                part[:, g] = whitened[permuted[:, bounds[g]:bounds[g + 1]]].sum(axis=1)
-        part[:, largest] = total - (part.sum(axis=1) - part[:, largest])
+        generator = np.random.default_rng(seeds[block])
+        # A uniform shuffle of any order is a uniform permutation: one array, shuffled on.
+        order = np.arange(n, dtype=np.intp)
+        for row in range(begin, min(begin + _PERMUTATION_BLOCK, count)):
+            generator.shuffle(order)
+            for g in gathered:
+                members = order[bounds[g]:bounds[g + 1]]
+                for c in range(p):
+                    sums[row, g, c] = coordinates[c].take(members).sum()
+            sums[row, largest] = total - sums[row, gathered].sum(axis=0)
 
     if threads == 1 or len(starts) == 1:
         for block in range(len(starts)):

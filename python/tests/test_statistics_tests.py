@@ -220,6 +220,10 @@ def test_workers_give_the_same_statistics():
     for call in (lambda w: signed_rank_test(x, shape="inner", workers=w),
                  lambda w: rank_test(x, y, shape="inner", workers=w)):
         assert same_bits(call(1).statistic, call(4).statistic)
+    # The relabellings' blocks of 256, shuffled on several threads: the same p-value.
+    relabelled = [rank_test(x[:300], y[:200], permutations=1000, seed=7, workers=w).pvalue
+                  for w in (1, 3)]
+    assert relabelled[0] == relabelled[1]
 
 
 @pytest.mark.parametrize("test", [sign_test, signed_rank_test])
