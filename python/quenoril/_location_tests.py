@@ -7,7 +7,7 @@ from __future__ import annotations
 import dataclasses
 import operator
 from concurrent.futures import ThreadPoolExecutor
-from typing import Any, Iterator, Optional
+from typing import Any, Iterator
 
 import numpy as np
 import numpy.typing as npt

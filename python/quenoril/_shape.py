@@ -18,7 +18,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _threads
-from ._ranks import _at_points, _in_sample
+from ._ranks import _in_sample
 from ._statistics import (ConvergenceWarning, Sample, _center_of, _matrix_shaped,
                           checked_sample, signed_ranks_about, signs_about,
                           weighted_cross_products)
@@ -31,6 +31,7 @@ SHAPE_ITERATIONS = 100
 # share of its largest: below it, V^(-1/2) would magnify rounding past any use.
 _LEAST_EIGENVALUE_SHARE = 1e-13
 
+# The scores of standardised points: their ranks, signs or signed ranks.
 Scores = Callable[[npt.NDArray[np.float64]], npt.NDArray[np.float64]]
 
 
@@ -113,8 +114,7 @@ def _initial_shape(points: npt.NDArray[np.float64], weights: npt.NDArray[np.floa
 
 
 def fixed_point(points: npt.NDArray[np.float64], weights: npt.NDArray[np.float64],
-                scores: Callable[[npt.NDArray[np.float64]], npt.NDArray[np.float64]],
-                what: str) -> npt.NDArray[np.float64]:
+                scores: Scores, what: str) -> npt.NDArray[np.float64]:
     """The shape V at which the scores of z = V^(-1/2) x satisfy p C / tr C = I, C their
     weighted second moments: V <- V^(1/2) (p C / tr C) V^(1/2) scaled to trace p from the
     covariance, until ||p C / tr C - I||_F <= SHAPE_TOLERANCE at the V returned; after
