@@ -215,3 +215,16 @@ def test_the_statistics_page_example_prints_what_the_page_shows(tmp_path):
                          text=True)
     assert run.returncode == 0, run.stderr
     assert run.stdout == shown
+
+
+def test_scipy_is_imported_by_the_tests_p_values_only(tmp_path):
+    import subprocess
+    import sys
+
+    code = ("import sys, quenoril; x = [[0.0, 1.0], [2.0, 0.5], [1.0, 3.0], [-1.0, 0.0]];"
+            "quenoril.rank_shape(x); quenoril.spatial_median(x); print('scipy' in sys.modules);"
+            "quenoril.spatial_sign_test(x); print('scipy' in sys.modules)")
+    run = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, capture_output=True,
+                         text=True)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.split() == ["False", "True"]

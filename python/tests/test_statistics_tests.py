@@ -39,6 +39,9 @@ def shifted(seed, n, p, shift=0.0, heavy=False):
     return z @ np.array([[1.0, 0.0, 0.0], [0.6, 0.8, 0.0], [0.0, -1.0, 2.0]])[:p, :p].T + shift
 
 
+SHAPE = np.array([[2.0, 0.5, 0.0], [0.5, 1.0, -0.25], [0.0, -0.25, 0.5]])
+
+
 def test_statistics_are_the_formulas_of_the_packages_signs_and_ranks():
     x = shifted(1, 40, 3, 0.2, heavy=True)
     mu = np.array([0.1, -0.2, 0.3])
@@ -49,6 +52,8 @@ def test_statistics_are_the_formulas_of_the_packages_signs_and_ranks():
         (signed_rank_test(x, mu), q2(signed)),
         (sign_test(x, mu, shape="inner"), q2(quenoril.spatial_signs(
             standardise(x - mu, quenoril.sign_shape(x, center=mu)), center=np.zeros(3)))),
+        (signed_rank_test(x, mu, shape=SHAPE), q2(quenoril.spatial_signed_ranks(
+            standardise(x - mu, SHAPE), center=np.zeros(3)))),
     ]
     samples = [x, shifted(2, 25, 3), shifted(3, 31, 3, 0.5)]
     pooled = np.vstack(samples)
