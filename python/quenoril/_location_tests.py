@@ -85,7 +85,9 @@ def _whitened(scores: npt.NDArray[np.float64], what: str) -> npt.NDArray[np.floa
     b = (b + b.T) / 2
     try:
         factor = np.linalg.cholesky(b)
-        if not np.isfinite(factor).all() or np.diag(factor).min() <= 1e-12 * np.diag(factor).max():
+        # A condition number of B past 1e14 leaves Q^2 to the rounding: singular as well.
+        diagonal = np.diag(factor)
+        if not np.isfinite(factor).all() or diagonal.min() <= 1e-7 * diagonal.max():
             raise np.linalg.LinAlgError
     except np.linalg.LinAlgError:
         raise ValueError(f"B, the mean of the {what}' outer products, is singular: the "

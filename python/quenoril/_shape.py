@@ -128,13 +128,19 @@ def fixed_point(points: npt.NDArray[np.float64], weights: npt.NDArray[np.float64
     # the shape exists.
     power, last_error = 1.0 + 2.0 / p, np.inf
     for _ in range(SHAPE_ITERATIONS):
-        values, vectors = _eigen(shape, f"the iteration of {what}")
+        try:
+            values, vectors = _eigen(shape, "shape")
+        except ValueError:
+            raise ValueError(f"{what} does not exist for this sample: its iteration tends to "
+                             "a singular matrix (a subspace holds too large a share of the "
+                             "points)") from None
         moments = weighted_cross_products(scores(standardised(points, _power(values, vectors,
                                                                              -0.5))), weights)
-        ratio = moments * (p / np.trace(moments))
-        if not np.isfinite(ratio).all():
+        trace = np.trace(moments)
+        if not (np.isfinite(moments).all() and trace > 0):
             raise ValueError(f"{what} does not exist for this sample: its scores are all zero "
                              "or the points lie in a subspace of lower dimension")
+        ratio = moments * (p / trace)
         error = np.linalg.norm(ratio - identity)
         if error <= SHAPE_TOLERANCE:
             return shape

@@ -243,9 +243,10 @@ def spatial_median(x: Any, w: Optional[npt.ArrayLike] = None, *,
     sum w_i |x_i - theta| / S, which puts the objective within about 1e-10 relative of its
     minimum on ordinary data. There, if the subgradient condition holds at the sample point
     nearest to the iterate, that point is returned: a median that is a sample point is
-    approached, not reached, by the iterates. Where the minimum is not unique (points on a line, an even
-    number of them), the result is one of the minimising points. The arithmetic is NumPy's:
-    the median is correct to its tolerance, not a fixed sequence of operations.
+    approached, not reached, by the iterates. Where the minimum is not unique (points on a
+    line, an even number of them), the result is one of the minimising points. The
+    arithmetic is NumPy's: the median is correct to its tolerance, not a fixed sequence of
+    operations.
 
     References
     ----------

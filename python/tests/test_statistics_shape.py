@@ -196,6 +196,7 @@ def test_shape_iterations_warn_when_they_stop_at_their_limit(monkeypatch):
 @pytest.mark.parametrize("x, w, message", [
     (np.array([[0.0, 0.0], [1.0, 1.0], [2.0, 2.0], [5.0, 5.0]]), None,
      r"does not exist for this sample"),
+    (np.zeros((3, 2)), None, r"does not exist for this sample: its scores are all zero"),
     (np.zeros((1, 2)), None, r"x has 1 point: at least 2 are needed"),
     (elliptical(24, 10, 2), -np.ones(10), r"w has a negative weight"),
     (elliptical(24, 10, 2), np.zeros(10), r"w sums to zero"),
@@ -205,3 +206,13 @@ def test_refused_shape_samples(x, w, message):
     for shape in (quenoril.rank_shape, quenoril.sign_shape):
         with pytest.raises(ValueError, match=message):
             shape(x, w)
+
+
+def test_tylers_shape_is_refused_where_a_line_through_the_centre_holds_too_many_points():
+    # 30 of 50 points on a line through the centre: more than the share 1/2 that Tyler's
+    # shape allows in 2 dimensions, so its iteration tends to a singular matrix.
+    x = np.vstack([np.c_[np.arange(-15.0, 15.0), np.zeros(30)], elliptical(25, 20, 2)])
+    with pytest.raises(ValueError, match=r"the sign shape does not exist for this sample: its "
+                                         r"iteration tends to a singular matrix"):
+        quenoril.sign_shape(x, center=[0.0, 0.0])
+    assert np.linalg.eigvalsh(quenoril.rank_shape(x))[0] > 0  # the rank shape exists
