@@ -113,32 +113,44 @@ def _scipy() -> None:
                           "it (pip install 'quenoril[stats]' or scipy)") from None
 
 
-def _sign_change_sums(whitened: npt.NDArray[np.float64], count: int,
-                      rng: np.random.Generator) -> npt.NDArray[np.float64]:
-    """sum_i e_i y_i for `count` independent draws of random signs e_i = +-1, one row per
-    draw. The points are taken eight at a time: each group's 256 subset sums are tabled once,
-    and a draw is one random byte per group, so that a draw costs n / 8 lookups."""
+def _subset_tables(whitened: npt.NDArray[np.float64]):
+    """The points taken eight at a time, each group's 256 subset sums tabled: one table per
+    coordinate, entry g * 256 + s the sum over the points 8 g + b of group g whose bit b is
+    set in s; and the offsets g * 256 of the groups."""
     n, p = whitened.shape
     groups = -(-n // 8)
     padded = np.zeros((groups * 8, p))
     padded[:n] = whitened
     members = ((np.arange(256)[:, None] >> np.arange(8)) & 1).astype(np.float64)
-    # tables[c][g * 256 + s]: coordinate c of the sum of the points of group g in subset s
-    # (bit b of s for point 8 g + b).
     tables = [(padded[:, c].reshape(groups, 8) @ members.T).ravel() for c in range(p)]
-    offsets = np.arange(groups, dtype=np.intp) * 256
+    return tables, np.arange(groups, dtype=np.intp) * 256
+
+
+def _subset_sums(tables, offsets, draws: npt.NDArray[np.uint8]) -> npt.NDArray[np.float64]:
+    """For each row of draws (one byte per group of eight points), the sum of the points
+    whose bits are set: len(offsets) lookups per coordinate."""
+    index = np.add(draws, offsets, dtype=np.intp)
+    looked_up = np.empty(index.shape)
+    sums = np.empty((draws.shape[0], len(tables)))
+    for c, table in enumerate(tables):
+        table.take(index, mode="wrap", out=looked_up)
+        sums[:, c] = looked_up.sum(axis=1)
+    return sums
+
+
+def _sign_change_sums(whitened: npt.NDArray[np.float64], count: int,
+                      rng: np.random.Generator) -> npt.NDArray[np.float64]:
+    """sum_i e_i y_i for `count` independent draws of random signs e_i = +-1, one row per
+    draw: a draw is one random byte per group of eight points (_subset_tables), the points
+    with sign +1 counting twice beside the total (sum e_i y_i = 2 sum_+ - total), so that a
+    draw costs n / 8 lookups per coordinate."""
+    tables, offsets = _subset_tables(whitened)
     total = whitened.sum(axis=0)
-    sums = np.empty((count, p))
-    index = np.empty((_PERMUTATION_BLOCK, groups), dtype=np.intp)
-    looked_up = np.empty((_PERMUTATION_BLOCK, groups))
+    sums = np.empty((count, whitened.shape[1]))
     for begin in range(0, count, _PERMUTATION_BLOCK):
         size = min(_PERMUTATION_BLOCK, count - begin)
-        draws = rng.integers(0, 256, size=(size, groups), dtype=np.uint8)
-        np.add(draws, offsets, out=index[:size])
-        for c in range(p):
-            tables[c].take(index[:size], mode="wrap", out=looked_up[:size])
-            # Points with sign +1 count twice beside the total: sum e_i y_i = 2 sum_+ - total.
-            sums[begin:begin + size, c] = 2 * looked_up[:size].sum(axis=1) - total[c]
+        draws = rng.integers(0, 256, size=(size, offsets.shape[0]), dtype=np.uint8)
+        sums[begin:begin + size] = 2 * _subset_sums(tables, offsets, draws) - total
     return sums
 
 
@@ -384,6 +396,65 @@ def _pooled(samples, nan_policy: str):
     return points, sizes, any(part.has_nan for part in parts)
 
 
+_POPCOUNT = np.array([bin(v).count("1") for v in range(256)], dtype=np.intp)
+
+
+def _subset_draw_sums(whitened: npt.NDArray[np.float64], m: int, count: int,
+                      rng: np.random.Generator) -> npt.NDArray[np.float64]:
+    """The sums of the whitened ranks over `count` independent uniform random m-subsets of
+    the n points (the relabellings of two groups, one of m points), without permuting: each
+    point joins a set A by a fair random bit (one byte per group of eight, summed by
+    _subset_tables), then points are moved out of A (if it has more than m) or into it (if
+    fewer) until it has m, each the first not yet taken among points drawn uniformly at
+    random. What this does to the points does not depend on their order, and the set it
+    gives always has m points, so every m-subset is equally likely."""
+    n, p = whitened.shape
+    tables, offsets = _subset_tables(whitened)
+    groups = offsets.shape[0]
+    coordinates = [np.ascontiguousarray(whitened[:, c]) for c in range(p)]
+    sums = np.empty((count, p))
+    index_type = np.uint16 if n <= 65536 else np.int64  # uint16 sorts by radix
+    for begin in range(0, count, _PERMUTATION_BLOCK):
+        size = min(_PERMUTATION_BLOCK, count - begin)
+        draws = rng.integers(0, 256, size=(size, groups), dtype=np.uint8)
+        draws[:, -1] &= (1 << (n - 8 * (groups - 1))) - 1  # no bits past the last point
+        chosen = _subset_sums(tables, offsets, draws)
+        excess = _POPCOUNT[draws].sum(axis=1) - m
+        out_of_a = excess > 0  # move out of A, else into A from its complement
+        moves = np.abs(excess)
+        if moves.max() > 0:
+            source = np.where(out_of_a, m + moves, n - m + moves)  # the points to move from
+            width = int(np.ceil(1.5 * moves.max() * n / source.min())) + 64
+            drawn = rng.integers(0, n, size=(size, width), dtype=index_type)
+            in_a = (draws[np.arange(size)[:, None], drawn >> 3]
+                    >> (drawn & 7).astype(np.uint8)) & 1
+            movable = in_a.astype(bool) == out_of_a[:, None]
+            # Each point counts at its first drawing only: stable sorting puts it first
+            # among its repeats.
+            order = np.argsort(drawn, axis=1, kind="stable")
+            ranked = np.take_along_axis(drawn, order, axis=1)
+            first_ranked = np.ones(ranked.shape, dtype=bool)
+            first_ranked[:, 1:] = ranked[:, 1:] != ranked[:, :-1]
+            first = np.empty_like(first_ranked)
+            np.put_along_axis(first, order, first_ranked, axis=1)
+            usable = movable & first
+            moved = usable & (np.cumsum(usable, axis=1) <= moves[:, None])
+            shift = np.stack([(c[drawn] * moved).sum(axis=1) for c in coordinates], axis=1)
+            for row in np.flatnonzero(moved.sum(axis=1) < moves):
+                # Rare: the row's drawing goes on one point at a time.
+                seen, found = set(drawn[row].tolist()), int(moved[row].sum())
+                while found < moves[row]:
+                    point = int(rng.integers(0, n))
+                    if point not in seen:
+                        seen.add(point)
+                        if bool((draws[row, point >> 3] >> (point & 7)) & 1) == out_of_a[row]:
+                            shift[row] += whitened[point]
+                            found += 1
+            chosen -= np.where(out_of_a, 1.0, -1.0)[:, None] * shift
+        sums[begin:begin + size] = chosen
+    return sums
+
+
 def _relabelled_sums(whitened: npt.NDArray[np.float64], sizes: npt.NDArray[np.int_],
                      count: int, rng: np.random.Generator, threads: int
                      ) -> npt.NDArray[np.float64]:
@@ -521,7 +592,15 @@ def spatial_rank_test(*samples: Any, shape: Any = None, permutations: int = 0,
     chi2 = _chi2_pvalue(statistic, df)
     if count == 0:
         return SpatialTestResult(statistic, chi2, df, method, 0, chi2)
-    permuted = _rank_statistic(_relabelled_sums(whitened, sizes, count,
-                                                np.random.default_rng(seed), threads), sizes)
+    rng = np.random.default_rng(seed)
+    smaller = int(np.argmin(sizes))
+    if sizes.shape[0] == 2 and abs(n / 2 - sizes[smaller]) <= n / 16:
+        # Two groups of near-equal sizes: few points to move, so subsets are drawn directly.
+        relabelled = np.empty((count, 2, p))
+        relabelled[:, smaller] = _subset_draw_sums(whitened, int(sizes[smaller]), count, rng)
+        relabelled[:, 1 - smaller] = whitened.sum(axis=0) - relabelled[:, smaller]
+    else:
+        relabelled = _relabelled_sums(whitened, sizes, count, rng, threads)
+    permuted = _rank_statistic(relabelled, sizes)
     return SpatialTestResult(statistic, _permutation_pvalue(statistic, permuted), df,
                              f"{method}, p-value by {count} random relabellings", count, chi2)

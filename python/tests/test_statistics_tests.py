@@ -177,7 +177,7 @@ def exact_relabelling_pvalue(ranks, sizes):
 def test_permutation_p_values_estimate_the_exact_permutation_distribution():
     # Small samples whose whole permutation distribution can be listed: with K = 20,000
     # draws the p-value is the exact one within five standard errors (sign changes of 9
-    # points in 3 coordinates, and the 1260 ways to deal 2 + 4 + 3 points).
+    # points in 3 coordinates, the 1260 ways to deal 2 + 4 + 3 points, the 126 of 5 + 4).
     x = shifted(6, 9, 3, 0.4)
     y = shifted(7, 4, 3, -0.3)
     z = shifted(8, 3, 3, 0.2)
@@ -189,6 +189,11 @@ def test_permutation_p_values_estimate_the_exact_permutation_distribution():
          exact_sign_change_pvalue(quenoril.spatial_signed_ranks(x, center=np.zeros(3)))),
         (rank_test(x[:2], y, z, permutations=k, seed=3),
          exact_relabelling_pvalue(quenoril.spatial_ranks(np.vstack([x[:2], y, z])), [2, 4, 3])),
+        # Two groups of near-equal sizes, whose subsets are drawn without permuting.
+        (rank_test(x[:5], y, permutations=k, seed=4),
+         exact_relabelling_pvalue(quenoril.spatial_ranks(np.vstack([x[:5], y])), [5, 4])),
+        (rank_test(y, x[:5], permutations=k, seed=5),
+         exact_relabelling_pvalue(quenoril.spatial_ranks(np.vstack([y, x[:5]])), [4, 5])),
     ]
     for result, exact in checks:
         error = np.sqrt(exact * (1 - exact) / k) + 1 / k
