@@ -126,16 +126,26 @@ def _subset_tables(whitened: npt.NDArray[np.float64]):
     return tables, np.arange(groups, dtype=np.intp) * 256
 
 
-def _subset_sums(tables, offsets, draws: npt.NDArray[np.uint8]) -> npt.NDArray[np.float64]:
-    """For each row of draws (one byte per group of eight points), the sum of the points
-    whose bits are set: len(offsets) lookups per coordinate."""
-    index = np.add(draws, offsets, dtype=np.intp)
-    looked_up = np.empty(index.shape)
-    sums = np.empty((draws.shape[0], len(tables)))
-    for c, table in enumerate(tables):
-        table.take(index, mode="wrap", out=looked_up)
-        sums[:, c] = looked_up.sum(axis=1)
-    return sums
+class _SubsetSums:
+    """The sums of the points whose bits are set in each row of a block of draws (one byte
+    per group of eight points): len(offsets) lookups per coordinate, into working arrays
+    kept from block to block (fresh ones of this size would cost their pages each time)."""
+
+    def __init__(self, whitened: npt.NDArray[np.float64]):
+        self.tables, self.offsets = _subset_tables(whitened)
+        shape = (_PERMUTATION_BLOCK, self.offsets.shape[0])
+        self.index = np.empty(shape, dtype=np.intp)
+        self.looked_up = np.empty(shape)
+
+    def __call__(self, draws: npt.NDArray[np.uint8]) -> npt.NDArray[np.float64]:
+        size = draws.shape[0]
+        index, looked_up = self.index[:size], self.looked_up[:size]
+        np.add(draws, self.offsets, out=index)
+        sums = np.empty((size, len(self.tables)))
+        for c, table in enumerate(self.tables):
+            table.take(index, mode="wrap", out=looked_up)
+            sums[:, c] = looked_up.sum(axis=1)
+        return sums
 
 
 def _sign_change_sums(whitened: npt.NDArray[np.float64], count: int,
@@ -144,13 +154,14 @@ def _sign_change_sums(whitened: npt.NDArray[np.float64], count: int,
     draw: a draw is one random byte per group of eight points (_subset_tables), the points
     with sign +1 counting twice beside the total (sum e_i y_i = 2 sum_+ - total), so that a
     draw costs n / 8 lookups per coordinate."""
-    tables, offsets = _subset_tables(whitened)
+    subset_sums = _SubsetSums(whitened)
+    groups = subset_sums.offsets.shape[0]
     total = whitened.sum(axis=0)
     sums = np.empty((count, whitened.shape[1]))
     for begin in range(0, count, _PERMUTATION_BLOCK):
         size = min(_PERMUTATION_BLOCK, count - begin)
-        draws = rng.integers(0, 256, size=(size, offsets.shape[0]), dtype=np.uint8)
-        sums[begin:begin + size] = 2 * _subset_sums(tables, offsets, draws) - total
+        draws = rng.integers(0, 256, size=(size, groups), dtype=np.uint8)
+        sums[begin:begin + size] = 2 * subset_sums(draws) - total
     return sums
 
 
@@ -409,8 +420,8 @@ def _subset_draw_sums(whitened: npt.NDArray[np.float64], m: int, count: int,
     random. What this does to the points does not depend on their order, and the set it
     gives always has m points, so every m-subset is equally likely."""
     n, p = whitened.shape
-    tables, offsets = _subset_tables(whitened)
-    groups = offsets.shape[0]
+    subset_sums = _SubsetSums(whitened)
+    groups = subset_sums.offsets.shape[0]
     coordinates = [np.ascontiguousarray(whitened[:, c]) for c in range(p)]
     sums = np.empty((count, p))
     index_type = np.uint16 if n <= 65536 else np.int64  # uint16 sorts by radix
@@ -418,7 +429,7 @@ def _subset_draw_sums(whitened: npt.NDArray[np.float64], m: int, count: int,
         size = min(_PERMUTATION_BLOCK, count - begin)
         draws = rng.integers(0, 256, size=(size, groups), dtype=np.uint8)
         draws[:, -1] &= (1 << (n - 8 * (groups - 1))) - 1  # no bits past the last point
-        chosen = _subset_sums(tables, offsets, draws)
+        chosen = subset_sums(draws)
         excess = _POPCOUNT[draws].sum(axis=1) - m
         out_of_a = excess > 0  # move out of A, else into A from its complement
         moves = np.abs(excess)
