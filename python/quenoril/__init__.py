@@ -16,12 +16,25 @@ rows on k threads, with the same bits; nan_policy is SciPy's, for missing values
 (on by default) brings a sample whose squared differences would overflow or underflow into
 range by one power of two.
 
+The statistics built on the ranks: spatial_signs, spatial_signed_ranks, spatial_median,
+rank_covariance, sign_covariance, the shapes rank_shape and sign_shape (and shape= of
+spatial_ranks and spatial_depth), and the location tests spatial_sign_test,
+spatial_signed_rank_test and spatial_rank_test (their p-values need SciPy).
+
 quenoril.distributed (import it on its own; it needs Dask's distributed scheduler) computes
 the same ranks on a Dask cluster, a span of rows per task.
 """
 
 from ._loader import ModuleLoadError
+from ._location_tests import (SpatialTestResult, spatial_rank_test, spatial_sign_test,
+                              spatial_signed_rank_test)
 from ._ranks import spatial_depth, spatial_ranks
+from ._shape import rank_shape, sign_shape
+from ._statistics import (ConvergenceWarning, rank_covariance, sign_covariance, spatial_median,
+                          spatial_signed_ranks, spatial_signs)
 from ._version import __version__
 
-__all__ = ["ModuleLoadError", "spatial_depth", "spatial_ranks", "__version__"]
+__all__ = ["ConvergenceWarning", "ModuleLoadError", "SpatialTestResult", "rank_covariance",
+           "rank_shape", "sign_covariance", "sign_shape", "spatial_depth", "spatial_median",
+           "spatial_rank_test", "spatial_ranks", "spatial_sign_test", "spatial_signed_rank_test",
+           "spatial_signed_ranks", "spatial_signs", "__version__"]

@@ -39,27 +39,27 @@ def _routine() -> Callable[..., None]:
 @overload
 def spatial_ranks(x: "pandas.DataFrame", w: Weights = None, *, at: Optional[Points] = None,
                   workers: int = 1, nan_policy: str = "propagate",
-                  rescale: bool = True) -> "pandas.DataFrame":
+                  rescale: bool = True, shape: Any = None) -> "pandas.DataFrame":
     ...
 
 
 @overload
 def spatial_ranks(x: npt.ArrayLike, w: Weights = None, *, at: "pandas.DataFrame",
                   workers: int = 1, nan_policy: str = "propagate",
-                  rescale: bool = True) -> "pandas.DataFrame":
+                  rescale: bool = True, shape: Any = None) -> "pandas.DataFrame":
     ...
 
 
 @overload
 def spatial_ranks(x: npt.ArrayLike, w: Weights = None, *, at: Optional[npt.ArrayLike] = None,
                   workers: int = 1, nan_policy: str = "propagate",
-                  rescale: bool = True) -> Float64Array:
+                  rescale: bool = True, shape: Any = None) -> Float64Array:
     ...
 
 
 def spatial_ranks(x: Points, w: Weights = None, *, at: Optional[Points] = None,
-                  workers: int = 1, nan_policy: str = "propagate",
-                  rescale: bool = True) -> Union[Float64Array, "pandas.DataFrame"]:
+                  workers: int = 1, nan_policy: str = "propagate", rescale: bool = True,
+                  shape: Any = None) -> Union[Float64Array, "pandas.DataFrame"]:
     """Weighted spatial ranks of the points of a sample, or the sample's ranks at other points.
 
     The rank of a point y with respect to the sample x_0, ..., x_(n-1) with weights
@@ -104,6 +104,16 @@ def spatial_ranks(x: Points, w: Weights = None, *, at: Optional[Points] = None,
         that sequence neither overflows nor underflows, and the true ranks, to rounding, where
         it would. Data that needs no scaling is not scaled. False always gives the plain
         sequence of the library's routine, overflow and underflow included.
+    shape : None, 'inner' or array_like of shape (p, p), default None
+        None ranks x as it is. A symmetric positive definite matrix V ranks the standardised
+        sample z_i = V^(-1/2) x_i (the symmetric inverse square root) and evaluates its rank
+        function at the points V^(-1/2) at_j. 'inner' takes V = rank_shape(x, w) (of the
+        points nan_policy keeps), the shape that makes the ranks spherical: the ranks are then
+        affine invariant up to one rotation (their Gram matrix is invariant), and
+        spatial_depth(x, at=y, shape='inner') is an affine invariant depth. Given the
+        standardised coordinates the ranks are the library's bits; the standardisation is
+        linear algebra (V^(-1/2) from LAPACK's symmetric eigensolver), whose last bits may
+        depend on the LAPACK and BLAS that NumPy uses.
 
     Returns
     -------
@@ -152,36 +162,36 @@ def spatial_ranks(x: Points, w: Weights = None, *, at: Optional[Points] = None,
     _check_rescale(rescale)
     if at is None:
         return _checks.shaped_like(frame, _ranked(points, weights, None, threads, nan_policy,
-                                                  rescale))
+                                                  rescale, shape))
     at_frame, queries = _checks.query_points(at, frame, points.shape[1])
     return _checks.shaped_at(frame, at_frame, _ranked(points, weights, queries, threads,
-                                                      nan_policy, rescale))
+                                                      nan_policy, rescale, shape))
 
 
 @overload
 def spatial_depth(x: "pandas.DataFrame", w: Weights = None, *, at: Optional[Points] = None,
                   workers: int = 1, nan_policy: str = "propagate",
-                  rescale: bool = True) -> "pandas.Series":
+                  rescale: bool = True, shape: Any = None) -> "pandas.Series":
     ...
 
 
 @overload
 def spatial_depth(x: npt.ArrayLike, w: Weights = None, *, at: "pandas.DataFrame",
                   workers: int = 1, nan_policy: str = "propagate",
-                  rescale: bool = True) -> "pandas.Series":
+                  rescale: bool = True, shape: Any = None) -> "pandas.Series":
     ...
 
 
 @overload
 def spatial_depth(x: npt.ArrayLike, w: Weights = None, *, at: Optional[npt.ArrayLike] = None,
                   workers: int = 1, nan_policy: str = "propagate",
-                  rescale: bool = True) -> Float64Array:
+                  rescale: bool = True, shape: Any = None) -> Float64Array:
     ...
 
 
 def spatial_depth(x: Points, w: Weights = None, *, at: Optional[Points] = None,
-                  workers: int = 1, nan_policy: str = "propagate",
-                  rescale: bool = True) -> Union[Float64Array, "pandas.Series"]:
+                  workers: int = 1, nan_policy: str = "propagate", rescale: bool = True,
+                  shape: Any = None) -> Union[Float64Array, "pandas.Series"]:
     """Weighted spatial depth of the points of a sample, or the sample's depth at other points.
 
     The depth of a point is 1 - |r|, r its rank (:func:`spatial_ranks` with the same
@@ -208,6 +218,9 @@ def spatial_depth(x: Points, w: Weights = None, *, at: Optional[Points] = None,
     rescale : bool, default True
         As for :func:`spatial_ranks`: one power of two brings squares that would overflow or
         underflow into range; False gives the plain sequence.
+    shape : None, 'inner' or array_like of shape (p, p), default None
+        As for :func:`spatial_ranks`: the sample and at standardised by V^(-1/2) first;
+        'inner' (V = rank_shape(x, w)) makes the depth affine invariant.
 
     Returns
     -------
@@ -242,10 +255,11 @@ def spatial_depth(x: Points, w: Weights = None, *, at: Optional[Points] = None,
     threads = _threads.thread_count(workers)
     _check_rescale(rescale)
     if at is None:
-        depth = depth_of(_ranked(points, weights, None, threads, nan_policy, rescale))
+        depth = depth_of(_ranked(points, weights, None, threads, nan_policy, rescale, shape))
         return _checks.depth_shaped(frame, depth)
     at_frame, queries = _checks.query_points(at, frame, points.shape[1])
-    depth = depth_of(_ranked(points, weights, queries, threads, nan_policy, rescale))
+    depth = depth_of(_ranked(points, weights, queries, threads, nan_policy, rescale,
+                             shape))
     return _checks.depth_shaped(at_frame if at_frame is not None else frame, depth,
                                 own_index=at_frame is not None)
 
@@ -267,21 +281,43 @@ def _check_rescale(rescale: Any) -> None:
 
 
 def _ranked(points: Float64Array, weights: Float64Array, queries: Optional[npt.NDArray[Any]],
-            threads: int, nan_policy: str, rescale: bool) -> Float64Array:
+            threads: int, nan_policy: str, rescale: bool, shape: Any = None) -> Float64Array:
     """The ranks in sample (queries None) or at the rows of queries, with nan_policy applied
     to the sample: under 'omit' the complete points are the sample, and in sample the others
-    get rows of NaN."""
+    get rows of NaN. With a shape the sample that is left (and the queries) are standardised
+    first, the inner shape being that sample's own."""
     kept = kept_rows(points, weights, nan_policy)
     if kept is not None:
         whole, points, weights = points, np.asfortranarray(points[kept]), weights[kept]
+    root = _shape_root(points, weights, shape, threads)
+    points = _standardised(points, root)
     if queries is not None:
-        return _at_points(points, weights, queries, threads, rescale)
+        return _at_points(points, weights, _standardised(queries, root), threads, rescale)
     ranks = _in_sample(points, weights, threads, rescale)
     if kept is None:
         return ranks
     with_gaps = np.full(whole.shape, np.nan, order="F")
     with_gaps[kept] = ranks
     return with_gaps
+
+
+def _shape_root(points: Float64Array, weights: Float64Array, shape: Any,
+                threads: int) -> Optional[Float64Array]:
+    """V^(-1/2) for shape=, or None for shape=None."""
+    if shape is None:
+        return None
+    from ._shape import shaped_points
+
+    return shaped_points(points, weights, shape, threads)
+
+
+def _standardised(points: npt.NDArray[Any], root: Optional[Float64Array]) -> npt.NDArray[Any]:
+    """The points standardised by root, or as they are without one."""
+    if root is None:
+        return points
+    from ._shape import standardised
+
+    return standardised(np.asarray(points, dtype=np.float64), root)
 
 
 def _in_sample(points: Float64Array, weights: Float64Array, threads: int,

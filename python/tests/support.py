@@ -91,3 +91,69 @@ def read_query_cases(path):
         cases.append((name, _hex_values(x, (n, p)), _hex_values(w), _hex_values(y, (m, p)),
                       _hex_values(ranks, (m, p)), _hex_values(depths)))
     return cases
+
+
+def plain_ranks_at(points, weights, queries):
+    """The library's sequence for the sample's ranks at the query points, one Python float
+    operation at a time (binary64, each rounded once; math.sqrt correctly rounded): for each
+    query y_j, for each sample point k in order, d = y_j - x_k, q = sum of d_c * d_c from +0
+    in coordinate order, and unless sqrt(q) == 0, d = d / sqrt(q) * w_k; then d / S is added
+    to the accumulator (S the weights summed from +0 in order)."""
+    import math
+
+    points = np.asarray(points, dtype=np.float64).tolist()
+    queries = np.asarray(queries, dtype=np.float64).tolist()
+    weights = np.asarray(weights, dtype=np.float64).tolist()
+    total = 0.0
+    for weight in weights:
+        total = total + weight
+    ranks = []
+    for y in queries:
+        accumulator = [0.0] * len(y)
+        for x, weight in zip(points, weights):
+            d = [a - b for a, b in zip(y, x)]
+            square_sum = 0.0
+            for value in d:
+                square_sum = square_sum + value * value
+            length = math.sqrt(square_sum) if not math.isnan(square_sum) else math.nan
+            if length != 0:
+                d = [value / length * weight for value in d]
+            accumulator = [a + value / total for a, value in zip(accumulator, d)]
+        ranks.append(accumulator)
+    return np.array(ranks, dtype=np.float64).reshape(len(queries), -1)
+
+
+def read_statistics_cases(path):
+    """The cases of tests/data/statistics_cases.txt (written by write_statistics_cases.py,
+    whose header describes the format), as dicts of their fields: name, function, x, and
+    where given w, center, groups, inner, expect, df and tolerance."""
+    cases, current = [], None
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            key, _, rest = line.rstrip("\n").partition(" ")
+            if key == "case":
+                current = {"name": rest, "w": None, "center": None, "groups": None,
+                           "inner": False, "df": None}
+            elif key == "end":
+                cases.append(current)
+                current = None
+            elif key == "function":
+                current["function"] = rest
+            elif key in ("x", "expect"):
+                rows, cols, values = rest.split(" ", 2)
+                current[key] = _hex_values(values, (int(rows), int(cols)))
+            elif key in ("w", "center"):
+                current[key] = _hex_values(rest)
+            elif key == "groups":
+                current["groups"] = np.array([int(g) for g in rest.split(" ")])
+            elif key == "shape":
+                current["inner"] = rest == "inner"
+            elif key == "df":
+                current["df"] = int(rest)
+            elif key == "tolerance":
+                current["tolerance"] = float(rest)
+            else:
+                raise RuntimeError(f"{path}: unknown field {key!r}")
+    return cases
