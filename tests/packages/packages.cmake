@@ -1,7 +1,7 @@
 # The R and Python packages, installed and tested the way their users install them. Included
 # by tests/hosts/CMakeLists.txt (it shares the interpreters found there, the table of cases
 # and quenoril_host_missing); the R tests need R's own R and the tinytest package, the Python
-# tests pip, setuptools, wheel, pytest and pandas.
+# tests pip, setuptools, wheel, pytest, pandas, Dask's distributed and scikit-learn.
 set(_packages_dir "${PROJECT_SOURCE_DIR}/tests/packages")
 set(_packages_bin "${CMAKE_CURRENT_BINARY_DIR}/packages")
 
@@ -97,12 +97,12 @@ endif()
 # --- Python: pip install into a fresh virtual environment, then pytest ----------------------
 if(QUENORIL_PYTHON)
     execute_process(COMMAND "${QUENORIL_PYTHON}" -c
-        "import importlib.util as u; print(*[m for m in ('venv', 'pip', 'setuptools', 'wheel', 'pytest', 'pandas', 'distributed') if u.find_spec(m) is None])"
+        "import importlib.util as u; print(*[m for m in ('venv', 'pip', 'setuptools', 'wheel', 'pytest', 'pandas', 'distributed', 'sklearn') if u.find_spec(m) is None])"
         OUTPUT_VARIABLE _python_missing OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(_python_missing)
         quenoril_host_missing("${_python_missing} for ${QUENORIL_PYTHON} (Debian: python3-pip "
                               "python3-setuptools python3-wheel python3-pytest python3-pandas "
-                              "python3-dask python3-distributed)"
+                              "python3-dask python3-distributed python3-sklearn)"
                               "python_package_* tests")
     else()
         set(_venv "${_packages_bin}/python-venv")
