@@ -1,12 +1,14 @@
 # The most elements .C can pass in one vector.
 max_elements <- .Machine$integer.max
 
-spatial_ranks <- function(x, w = NULL, at = NULL, na.action = na.pass, cores = 1) {
+spatial_ranks <- function(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
+                          shape = NULL) {
     points <- point_matrix(x)
     n <- nrow(points)
     weights <- if (is.null(w)) rep(1, n) else weight_vector(w, n)
     queries <- if (is.null(at)) NULL else query_matrix(at, points)
     check_cores(cores)
+    check_shape(shape)
     check_points(n, "x: the sample has no points")
 
     # The weights travel with the points through na.action, as weights do in a model frame.
@@ -18,6 +20,12 @@ spatial_ranks <- function(x, w = NULL, at = NULL, na.action = na.pass, cores = 1
         points <- points[kept, , drop = FALSE]
         weights <- weights[kept]
     }
+    # The sample standardised by the shape (its own rank shape for "inner"), and at by the same.
+    root <- shape_root(shape, points, weights, cores)
+    if (!is.null(root)) {
+        points <- standardised(points, root)
+        if (!is.null(queries)) queries <- standardised(queries, root)
+    }
     # At other points the result lines up with at's rows, whatever na.action left of the
     # sample: there is nothing for naresid to fill in.
     if (!is.null(queries)) return(ranks_at(points, weights, queries, cores))
@@ -28,8 +36,9 @@ spatial_ranks <- function(x, w = NULL, at = NULL, na.action = na.pass, cores = 1
     ranks
 }
 
-spatial_depth <- function(x, w = NULL, at = NULL, na.action = na.pass, cores = 1) {
-    depth_of(spatial_ranks(x, w, at = at, na.action = na.action, cores = cores))
+spatial_depth <- function(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
+                          shape = NULL) {
+    depth_of(spatial_ranks(x, w, at = at, na.action = na.action, cores = cores, shape = shape))
 }
 
 # 1 - |r| for every row of the ranks, the length formed as the library forms it: the squares

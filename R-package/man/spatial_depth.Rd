@@ -8,7 +8,8 @@
   deep points are the outlying ones.
 }
 \usage{
-spatial_depth(x, w = NULL, at = NULL, na.action = na.pass, cores = 1)
+spatial_depth(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
+              shape = NULL)
 }
 \arguments{
   \item{x}{the sample: a numeric matrix, or a data frame of numeric columns, with
@@ -24,12 +25,15 @@ spatial_depth(x, w = NULL, at = NULL, na.action = na.pass, cores = 1)
     \code{\link{spatial_ranks}}.}
   \item{cores}{the number of processes that share the work, or a cluster made by
     \code{\link[parallel]{makeCluster}}, as for \code{\link{spatial_ranks}}.}
+  \item{shape}{\code{NULL} (the default), a symmetric positive definite matrix, or
+    \code{"inner"}: the standardisation of the points before ranking, as for
+    \code{\link{spatial_ranks}}. \code{"inner"} gives an affine invariant depth.}
 }
 \details{
   The depth at a point \eqn{y}{y} is \eqn{1 - \|r(y)\|}{1 - |r(y)|}, with
   \eqn{r(y)}{r(y)} the sample's weighted spatial rank there
   (\code{\link{spatial_ranks}}, with the same \code{x}, \code{w}, \code{at},
-  \code{na.action} and \code{cores}). The length is formed as the library forms
+  \code{na.action}, \code{cores} and \code{shape}). The length is formed as the library forms
   lengths, one rounded binary64 operation at a time: the squares of the rank's
   coordinates added in coordinate order from zero, the correctly rounded square
   root, then the difference from 1. The depths are therefore the same bit for bit
@@ -74,6 +78,9 @@ head(spatial_ranks(virginica, at = versicolor), 3)
 
 # Weights of both signs: the depth can be negative
 spatial_depth(matrix(c(0, 1)), w = c(2, -1), at = matrix(c(0.5, 2)))
+
+# An affine invariant depth: the flowers' rank shape standardises them first
+summary(spatial_depth(iris[, 1:4], shape = "inner"))
 }
 \keyword{multivariate}
 \keyword{nonparametric}

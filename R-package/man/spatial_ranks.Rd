@@ -9,7 +9,8 @@
   them instead.
 }
 \usage{
-spatial_ranks(x, w = NULL, at = NULL, na.action = na.pass, cores = 1)
+spatial_ranks(x, w = NULL, at = NULL, na.action = na.pass, cores = 1,
+              shape = NULL)
 }
 \arguments{
   \item{x}{a numeric matrix, or a data frame of numeric columns, with one point per
@@ -30,6 +31,11 @@ spatial_ranks(x, w = NULL, at = NULL, na.action = na.pass, cores = 1)
   \item{cores}{the number of processes that share the work (1, the default: this
     one), or a cluster made by \code{\link[parallel]{makeCluster}}, whose workers
     must be able to load this package.}
+  \item{shape}{\code{NULL} (the default) for the points as they are; a symmetric
+    positive definite \eqn{p \times p}{p x p} matrix \eqn{V}{V}, to rank the
+    standardised points \eqn{V^{-1/2} x_i}{V^(-1/2) x[i]} (and \code{at}'s points
+    standardised by the same \eqn{V}{V}); or \code{"inner"} for
+    \eqn{V}{V} = \code{\link{rank_shape}(x, w)}, the sample's own rank shape.}
 }
 \details{
   With weights \eqn{w_k}{w[k]} and weight total \eqn{S}, the rank of point
@@ -78,6 +84,18 @@ spatial_ranks(x, w = NULL, at = NULL, na.action = na.pass, cores = 1)
   (a worker fails or dies), the call stops with an error and returns nothing.
   The work grows as \eqn{n^2 p}{n^2 * p}, or \eqn{n m p}{n * m * p} at \eqn{m}{m}
   points; the sample is sent to every worker.
+
+  With \code{shape}, every point \eqn{x_i}{x[i]} of the sample (after
+  \code{na.action}) and of \code{at} is replaced by \eqn{V^{-1/2} x_i}{V^(-1/2) x[i]},
+  with the symmetric inverse root of \eqn{V}{V} from its eigen decomposition, each
+  coordinate summed in coordinate order; those points are then ranked as above, so
+  the ranks are the library's bits for them. The inverse root itself is linear
+  algebra (LAPACK), whose last bits may depend on the LAPACK in use. The ranks do
+  not depend on the scale of \eqn{V}{V}. With \code{shape = "inner"} the ranks are
+  affine invariant up to one rotation: for the points \eqn{A x_i + b}{A x[i] + b}
+  (any invertible \eqn{A}{A}) they are \eqn{O R_i}{O R[i]} for one orthogonal
+  \eqn{O}{O}, so their lengths, inner products and the depths do not change (to the
+  tolerance of \code{\link{rank_shape}}'s iteration), at the cost of that iteration.
 }
 \value{
   A double matrix with one row per point and one column per coordinate, the rank of
@@ -110,6 +128,12 @@ identical(spatial_ranks(iris[, 1:4], at = iris[, 1:4]), spatial_ranks(iris[, 1:4
 # The same bits from two processes
 z <- matrix(rnorm(3000), ncol = 3)
 identical(spatial_ranks(z, cores = 2), spatial_ranks(z))
+
+# Affine invariant ranks: the flowers' ranks after inner standardisation have
+# the same lengths in centimetres as in inches
+inner <- spatial_ranks(iris[, 1:4], shape = "inner")
+inches <- spatial_ranks(iris[, 1:4] / 2.54, shape = "inner")
+all.equal(rowSums(inner^2), rowSums(inches^2))
 }
 \keyword{multivariate}
 \keyword{nonparametric}
