@@ -25,8 +25,30 @@ depth_classifier <- function(x, g, shape = NULL) {
         stop("g must have at least two classes to choose from", call. = FALSE)
     }
     rownames(points) <- NULL
-    structure(list(x = points, g = g, shape = shape, call = match.call()),
+    structure(list(x = points, g = g, shape = shape, shapes = class_shapes(points, g, shape),
+                   call = match.call()),
               class = "quenoril_depth_classifier")
+}
+
+# The shape each class's depths are taken in, one per level: NULL for none, the given matrix
+# (checked once) for every class, or for "inner" each class's own rank shape, learnt here.
+class_shapes <- function(points, g, shape) {
+    if (is.null(shape)) return(NULL)
+    if (!identical(shape, "inner")) {
+        shape <- named_shape(shape_matrix(shape, ncol(points)), points)
+        shapes <- rep(list(shape), nlevels(g))
+        names(shapes) <- levels(g)
+        return(shapes)
+    }
+    counts <- tabulate(g, nlevels(g))
+    few <- levels(g)[counts <= ncol(points)]
+    if (length(few) > 0) {
+        stop(sprintf("shape = \"inner\" needs more points than coordinates (%d) in every class: %s",
+                     ncol(points), paste(sQuote(few, FALSE), collapse = ", ")), call. = FALSE)
+    }
+    shapes <- lapply(levels(g), function(level) rank_shape(points[g == level, , drop = FALSE]))
+    names(shapes) <- levels(g)
+    shapes
 }
 
 print.quenoril_depth_classifier <- function(x, ...) {
@@ -36,6 +58,10 @@ print.quenoril_depth_classifier <- function(x, ...) {
     cat(sprintf("%d classes, %d points in %d coordinates%s\n", length(counts), length(x$g),
                 ncol(x$x), if (is.null(colnames(x$x))) "" else
                     paste0(" (", paste(colnames(x$x), collapse = ", "), ")")))
+    shape <- if (is.null(x$shape)) "none (the coordinates as they are)" else
+        if (identical(x$shape, "inner")) "each class's own rank shape (\"inner\")" else
+        "the matrix given, for every class"
+    cat("Shape: ", shape, "\n", sep = "")
     cat("Points per class:\n")
     print(counts, ...)
     invisible(x)
@@ -45,7 +71,7 @@ predict.quenoril_depth_classifier <- function(object, newdata, type = c("class",
                                               ...) {
     type <- match.arg(type)
     if (missing(newdata)) newdata <- object$x
-    depth <- class_depths(object$x, object$g, newdata)
+    depth <- class_depths(object$x, object$g, newdata, object$shapes)
     if (type == "depth") return(depth)
     # The first of the deepest classes, in the order of the levels; NA where a depth is NA.
     deepest <- max.col(depth, ties.method = "first")
@@ -58,8 +84,8 @@ predict.quenoril_depth_classifier <- function(object, newdata, type = c("class",
 # The depth of every point of at in the sample of each class of g: one column per level,
 # one row per point, named by at's row names. A data frame's columns named as x's are taken
 # (so that newdata may carry others, such as the classes); else at is taken as spatial_depth
-# takes it.
-class_depths <- function(points, g, at) {
+# takes it. shapes: NULL, or one shape per level, in which that class's depths are taken.
+class_depths <- function(points, g, at, shapes = NULL) {
     wanted <- colnames(points)
     if (is.data.frame(at) && !is.null(wanted) && all(wanted %in% names(at))) {
         at <- at[wanted]
@@ -68,7 +94,8 @@ class_depths <- function(points, g, at) {
     depth <- matrix(NA_real_, nrow(queries), nlevels(g),
                     dimnames = list(rownames(queries), levels(g)))
     for (k in seq_len(nlevels(g))) {
-        depth[, k] <- spatial_depth(points[g == levels(g)[[k]], , drop = FALSE], at = queries)
+        depth[, k] <- spatial_depth(points[g == levels(g)[[k]], , drop = FALSE], at = queries,
+                                    shape = shapes[[k]])
     }
     depth
 }
@@ -83,8 +110,8 @@ dd_plot <- function(x, y, shape = NULL, ...) {
     both <- rbind(x, query_matrix(y, x))
     depths <- data.frame(
         sample = factor(rep(labels, c(nrow(x), nrow(y))), levels = unique(labels)),
-        depth_x = unname(spatial_depth(x, at = both)),
-        depth_y = unname(spatial_depth(y, at = both)))
+        depth_x = unname(spatial_depth(x, at = both, shape = shape)),
+        depth_y = unname(spatial_depth(y, at = both, shape = shape)))
     colours <- c("#1f4e79", "#c0392b")
     # The same range on both axes, so that the diagonal is the line of equal depths.
     deepest <- max(c(depths$depth_x, depths$depth_y, 0.05), na.rm = TRUE)
@@ -97,13 +124,6 @@ dd_plot <- function(x, y, shape = NULL, ...) {
     arguments[names(given)] <- given
     do.call(plot, arguments)
     abline(0, 1, col = "grey50", lty = 2)
-    legend("topright", legend = levels(depths$sample), pch = c(1, 2), col = colours,
-                     bty = "n")
+    legend("topright", legend = levels(depths$sample), pch = c(1, 2), col = colours, bty = "n")
     invisible(depths)
-}
-
-check_shape <- function(shape) {
-    if (!is.null(shape)) {
-        stop("shape must be NULL (the depth in the coordinates as they are)", call. = FALSE)
-    }
 }

@@ -49,6 +49,32 @@ expect_identical(dim(predict(fit, flowers[1, ], type = "depth")), c(1L, 3L))
 expect_identical(predict(depth_classifier(line, c(1, 1, 1, 1, 2, 2, 2, 2)), at),
                  factor(c(1, 1, 2)))
 
+# shape = "inner": each class's own rank shape, learnt in the fit, and the depths in it are
+# spatial_depth's with that shape, bit for bit; the classes are then affine invariant (up to
+# the shapes' tolerance: only points with nearly equal depths could change class). A matrix is
+# the same shape for every class.
+inner <- depth_classifier(flowers, species, shape = "inner")
+for (s in levels(species)) {
+    expect_identical(inner$shapes[[s]], rank_shape(flowers[species == s, ]), info = s)
+}
+inner_by_hand <- sapply(levels(species), function(s) {
+    spatial_depth(flowers[species == s, ], at = new_flowers, shape = "inner")
+})
+expect_identical(predict(inner, new_flowers, type = "depth"), inner_by_hand)
+A <- matrix(c(2, 0.5, 0, 0, 0, 1, 0.3, 0, 0, 0, 10, 0, 1, 0, 0, 0.2), 4)
+moved <- as.matrix(flowers) %*% t(A) + rep(c(5, -1, 0, 3), each = 150)
+colnames(moved) <- colnames(flowers)
+moved_fit <- depth_classifier(moved, species, shape = "inner")
+inner_classes <- predict(inner, flowers)
+expect_true(mean(inner_classes == species) > 0.9)
+expect_identical(unname(predict(moved_fit, moved)), unname(inner_classes))
+expect_true(any(predict(depth_classifier(moved, species), moved) != predict(fit, flowers)))
+M <- diag(c(1, 0.25, 4, 1))
+given <- depth_classifier(flowers, species, shape = M)
+expect_identical(predict(given, new_flowers, type = "depth"), sapply(levels(species), function(s) {
+    spatial_depth(flowers[species == s, ], at = new_flowers, shape = M)
+}))
+
 # print names the classes and their counts.
 printed <- capture.output(print(fit))
 expect_true(any(grepl("3 classes, 150 points in 4 coordinates", printed)))
@@ -68,12 +94,15 @@ refusals <- list(
     list(quote(depth_classifier(line, rep("a", 8))), "at least two classes"),
     list(quote(depth_classifier(line, replace(classes, 2, NA))), "no missing values"),
     list(quote(depth_classifier(replace(line, 2, NA), classes)), "no missing values"),
-    list(quote(depth_classifier(line, classes, shape = diag(1))), "shape must be NULL"),
+    list(quote(depth_classifier(line, classes, shape = "outer")), "shape must be NULL, \"inner\""),
+    list(quote(depth_classifier(line, classes, shape = diag(2))), "1 x 1 numeric matrix"),
+    list(quote(depth_classifier(rbind(line, 9), c(classes, "c"), shape = "inner")),
+         "more points than coordinates \\(1\\) in every class: 'c'"),
     list(quote(depth_classifier(iris, species)), "column 'Species' is not numeric"),
     list(quote(predict(fit, flowers[, 1:3])), "lacks x's column 'Petal.Width'"),
     list(quote(predict(fit, as.matrix(unname(flowers[, 1:3])))), "at has 3 columns, x has 4"),
     list(quote(predict(fit, flowers, type = "prob")), "should be one of"),
-    list(quote(dd_plot(line, line, shape = "inner")), "shape must be NULL"))
+    list(quote(dd_plot(line, line, shape = "outer")), "shape must be NULL, \"inner\""))
 for (r in refusals) {
     expect_true(grepl(r[[2]], error_of(eval(r[[1]]))), info = r[[2]])
 }
@@ -94,3 +123,11 @@ expect_identical(as.integer(table(drawn$value$sample)), c(50L, 50L))
 expect_identical(levels(drawn$value$sample), c("versicolor", "virginica"))
 expect_true(file.exists(picture) && file.size(picture) > 1000)
 unlink(picture)
+# With shape = "inner", the depths in each sample are taken in that sample's rank shape.
+pdf(NULL)
+inner_depths <- dd_plot(versicolor, virginica, shape = "inner")
+invisible(dev.off())
+expect_identical(inner_depths$depth_x,
+                 unname(spatial_depth(versicolor, at = both, shape = "inner")))
+expect_identical(inner_depths$depth_y,
+                 unname(spatial_depth(virginica, at = both, shape = "inner")))
