@@ -48,7 +48,8 @@ def test_depths_and_classes_on_a_line():
     assert np.array_equal(transformer.transform(LINE_AT), LINE_DEPTH)
     classifier = MaxDepthClassifier().fit(LINE_X, LINE_Y)
     assert classifier.predict(LINE_AT).tolist() == ["a", "a", "b"]
-    assert np.array_equal(classifier.decision_function(LINE_AT), LINE_DEPTH[:, 1] - LINE_DEPTH[:, 0])
+    assert np.array_equal(classifier.decision_function(LINE_AT),
+                          LINE_DEPTH[:, 1] - LINE_DEPTH[:, 0])
     # Labelled the other way round, the tie goes to the class that now comes first.
     flipped = MaxDepthClassifier().fit(LINE_X, np.where(LINE_Y == "a", "z", "b"))
     assert flipped.predict(LINE_AT).tolist() == ["z", "b", "b"]
@@ -219,7 +220,8 @@ def test_data_frames_and_feature_names():
 
 
 def test_imported_on_its_own():
-    code = "import sys, quenoril; print('quenoril.sklearn' in sys.modules, 'sklearn' in sys.modules)"
+    code = ("import sys, quenoril; "
+            "print('quenoril.sklearn' in sys.modules, 'sklearn' in sys.modules)")
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
     assert out.stdout.split() == ["False", "False"]
 

@@ -89,7 +89,15 @@ if(QUENORIL_RSCRIPT)
                     "${_packages_bin}/spatial_depth.png"
             EXPECT "\n149 +5\\.100 +96 0\\.0270\n218 +4\\.800 +94 0\\.0523\n"
             WORKING_DIRECTORY "${_packages_bin}")
-        set_tests_properties(r_package_example r_package_depth_example PROPERTIES
+        # The classification example of docs/depth.md: the cross-validated accuracies of the
+        # maximum-depth classifier on R's iris, and its DD-plot picture.
+        quenoril_add_output_test(r_package_classify_example
+            COMMAND "${QUENORIL_RSCRIPT}" "${_examples}/r/classify_example.R"
+                    "${_packages_bin}/dd_plot.png"
+            EXPECT "\nas_they_are +inner *\n +0\\.920 +0\\.973 *\n.*\n  versicolor +0 +47 +0\n"
+            WORKING_DIRECTORY "${_packages_bin}")
+        set_tests_properties(r_package_example r_package_depth_example r_package_classify_example
+                             PROPERTIES
             FIXTURES_REQUIRED r_package_installed ENVIRONMENT "R_LIBS=${_r_work}/library")
     endif()
 endif()
@@ -147,6 +155,19 @@ if(QUENORIL_PYTHON)
             EXPECT "^4 True\n$" WORKING_DIRECTORY "${_packages_bin}")
         set_tests_properties(python_package_depth_example PROPERTIES
             FIXTURES_REQUIRED python_package_installed)
+        # The depth page's scikit-learn examples: cross-validated accuracies on the bundled
+        # iris and wine data, and the outlier detector's ROC AUC.
+        quenoril_add_output_test(python_package_classify_example
+            COMMAND "${_venv_python}" "${_examples}/python/classify_example.py"
+            EXPECT "^iris  max depth +0\\.947\n.*\nwine  standardised, DD \\+ 5-NN +0\\.972\n"
+            WORKING_DIRECTORY "${_packages_bin}")
+        quenoril_add_output_test(python_package_outlier_example
+            COMMAND "${_venv_python}" "${_examples}/python/outlier_example.py"
+            EXPECT "^novelty: ROC AUC 0\\.998, .*\noutliers: ROC AUC 0\\.996, 23 of the 25 "
+            WORKING_DIRECTORY "${_packages_bin}")
+        set_tests_properties(python_package_classify_example python_package_outlier_example
+                             PROPERTIES FIXTURES_REQUIRED python_package_installed
+                                        ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
         # The README's Python snippet, with the installed package, from the build tree.
         quenoril_add_output_test(python_package_example
             COMMAND "${_venv_python}" "${_examples}/python/package_example.py"
