@@ -94,7 +94,7 @@ if(QUENORIL_RSCRIPT)
         quenoril_add_output_test(r_package_classify_example
             COMMAND "${QUENORIL_RSCRIPT}" "${_examples}/r/classify_example.R"
                     "${_packages_bin}/dd_plot.png"
-            EXPECT "\nas_they_are +inner *\n +0\\.920 +0\\.973 *\n.*\n  versicolor +0 +47 +0\n"
+            EXPECT "^as_they_are +inner *\n +0\\.920 +0\\.973 *\n.*\n  versicolor +0 +47 +0\n"
             WORKING_DIRECTORY "${_packages_bin}")
         set_tests_properties(r_package_example r_package_depth_example r_package_classify_example
                              PROPERTIES
