@@ -110,18 +110,18 @@ def _aligned_weights(w: "pandas.Series", frame: "pandas.DataFrame") -> "pandas.S
 
 @overload
 def spatial_ranks(x: "pandas.DataFrame", w: Optional[npt.ArrayLike] = None, *,
-                  at: Any = None, workers: int = 1) -> "pandas.DataFrame":
+                  at: Any = None, workers: int = 1, shape: Any = None) -> "pandas.DataFrame":
     ...
 
 
 @overload
 def spatial_ranks(x: npt.ArrayLike, w: Optional[npt.ArrayLike] = None, *,
-                  at: Any = None, workers: int = 1) -> Any:
+                  at: Any = None, workers: int = 1, shape: Any = None) -> Any:
     ...
 
 
 def spatial_ranks(x: Any, w: Optional[npt.ArrayLike] = None, *, at: Any = None,
-                  workers: int = 1) -> Any:
+                  workers: int = 1, shape: Any = None) -> Any:
     """The weighted spatial rank of every point of x, or of the sample x at the points at.
 
     x: an (n, p) array-like of real numbers, one point per row, in any memory order and any
@@ -147,6 +147,16 @@ def spatial_ranks(x: Any, w: Optional[npt.ArrayLike] = None, *, at: Any = None,
        raised, once, and Ctrl-C (KeyboardInterrupt) ends the call too: either way no result
        is returned and the spans not yet begun are dropped.
 
+    shape: None (the default) ranks x as it is. A p x p symmetric positive definite matrix V
+       ranks the standardised sample z_i = V^(-1/2) x_i (the symmetric inverse square root)
+       and evaluates its rank function at the points V^(-1/2) at_j. "inner" takes
+       V = rank_shape(x, w), the shape that makes the ranks spherical: the ranks are then
+       affine invariant up to one rotation (their Gram matrix is invariant), and
+       spatial_depth(x, at=y, shape="inner") is an affine invariant depth. Given the
+       standardised coordinates the ranks are the library's bits; the standardisation is
+       linear algebra (V^(-1/2) from LAPACK's symmetric eigensolver), whose last bits may
+       depend on the LAPACK and BLAS that NumPy uses.
+
     Returns the (n, p) float64 array of ranks (or (m, p) at the points at); a DataFrame if x
     or at is one, with x's columns (else at's) and the index of the points ranked (x's in
     sample, at's at other points; 0 .. m - 1 if at is no DataFrame). NaN and infinite values
@@ -155,26 +165,48 @@ def spatial_ranks(x: Any, w: Optional[npt.ArrayLike] = None, *, at: Any = None,
     """
     frame, points, weights = _sample(x, w)
     threads = _threads.thread_count(workers)
+    root = _shape_root(points, weights, shape, threads)
     if at is None:
-        return _shaped_like(frame, _in_sample(points, weights, threads))
+        return _shaped_like(frame, _in_sample(_standardised(points, root), weights, threads))
     at_frame, queries = _query_points(at, frame, points.shape[1])
-    return _shaped_at(frame, at_frame, _at_points(points, weights, queries, threads))
+    ranks = _at_points(_standardised(points, root), weights, _standardised(queries, root),
+                       threads)
+    return _shaped_at(frame, at_frame, ranks)
+
+
+def _shape_root(points: np.ndarray, weights: np.ndarray, shape: Any,
+                threads: int) -> Optional[np.ndarray]:
+    """V^(-1/2) for shape=, or None for shape=None."""
+    if shape is None:
+        return None
+    from ._shape import shaped_points
+
+    return shaped_points(points, weights, shape, threads)
+
+
+def _standardised(points: np.ndarray, root: Optional[np.ndarray]) -> np.ndarray:
+    """The points standardised by root, or as they are without one."""
+    if root is None:
+        return points
+    from ._shape import standardised
+
+    return standardised(np.asarray(points, dtype=np.float64), root)
 
 
 @overload
 def spatial_depth(x: "pandas.DataFrame", w: Optional[npt.ArrayLike] = None, *,
-                  at: Any = None, workers: int = 1) -> "pandas.Series":
+                  at: Any = None, workers: int = 1, shape: Any = None) -> "pandas.Series":
     ...
 
 
 @overload
 def spatial_depth(x: npt.ArrayLike, w: Optional[npt.ArrayLike] = None, *,
-                  at: Any = None, workers: int = 1) -> Any:
+                  at: Any = None, workers: int = 1, shape: Any = None) -> Any:
     ...
 
 
 def spatial_depth(x: Any, w: Optional[npt.ArrayLike] = None, *, at: Any = None,
-                  workers: int = 1) -> Any:
+                  workers: int = 1, shape: Any = None) -> Any:
     """The weighted spatial depth of every point of x, or of the sample x at the points at:
     1 - |r|, r the point's rank (spatial_ranks with the same arguments, which are taken as
     there) and |r| its length, formed as the library forms lengths:
@@ -185,15 +217,21 @@ def spatial_depth(x: Any, w: Optional[npt.ArrayLike] = None, *, at: Any = None,
     far outside it. With weights of mixed sign the length can pass 1 and the depth be
     negative. NaN where the rank has a NaN.
 
+    shape=V ranks the sample and the points at standardised by V^(-1/2), as spatial_ranks
+    does; shape="inner" (V = rank_shape(x, w)) makes the depth affine invariant.
+
     Returns the float64 vector of n depths (m at the points at); a pandas Series if x or at is
     a DataFrame, with the index of the points (x's in sample, at's at other points).
     """
     frame, points, weights = _sample(x, w)
     threads = _threads.thread_count(workers)
+    root = _shape_root(points, weights, shape, threads)
     if at is None:
-        return _depth_shaped(frame, depth_of(_in_sample(points, weights, threads)))
+        ranks = _in_sample(_standardised(points, root), weights, threads)
+        return _depth_shaped(frame, depth_of(ranks))
     at_frame, queries = _query_points(at, frame, points.shape[1])
-    depth = depth_of(_at_points(points, weights, queries, threads))
+    depth = depth_of(_at_points(_standardised(points, root), weights,
+                                _standardised(queries, root), threads))
     return _depth_shaped(at_frame if at_frame is not None else frame, depth,
                          own_index=at_frame is not None)
 
