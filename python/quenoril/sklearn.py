@@ -16,7 +16,9 @@ other points it is passed with, and ``workers=k`` gives the same bits as one thr
 
 The spatial rank is equivariant under rotations and changes of scale of all coordinates
 together, not under a change of scale of one of them: put coordinates of different units on
-one scale first (``make_pipeline(StandardScaler(), ...)``).
+one scale first (``make_pipeline(StandardScaler(), ...)``), or take each sample's depth in
+its own rank shape (``shape="inner"``, learnt in fit), which makes the depths affine
+invariant.
 
 This module needs scikit-learn (``pip install 'quenoril[sklearn]'``; Debian: python3-sklearn)
 and is imported on its own: ``import quenoril`` does not import it.
@@ -34,8 +36,9 @@ except ImportError as error:  # pragma: no cover - the message is the point
         "install python3-sklearn, elsewhere pip install 'quenoril[sklearn]' (or scikit-learn)"
     ) from error
 
-from . import _threads
+from . import _shape, _threads
 from ._ranks import spatial_depth
+from ._shape import rank_shape
 
 __all__ = ["DepthTransformer", "MaxDepthClassifier", "SpatialDepthOutlierDetector"]
 
@@ -44,13 +47,30 @@ __all__ = ["DepthTransformer", "MaxDepthClassifier", "SpatialDepthOutlierDetecto
 AUTO_DEPTH_THRESHOLD = 0.1
 
 
-def _check_options(estimator):
-    """shape and workers as fit takes them: refused there with one line, not at the first
-    depth, so that a fitted estimator can always be used."""
-    if estimator.shape is not None:
-        raise ValueError(f"shape must be None (the depth in the coordinates as they are), "
-                         f"not {estimator.shape!r}")
+def _check_workers(estimator):
+    """workers as fit takes it: refused there with one line, not at the first depth, so that
+    a fitted estimator can always be used."""
     _threads.thread_count(estimator.workers)
+
+
+def _shape_of(shape, points, what, workers):
+    """The shape in which a sample's depths are taken: None; for "inner" the sample's own
+    rank shape; or the matrix given, checked (symmetric positive definite) here, in the fit."""
+    if shape is None:
+        return None
+    p = points.shape[1]
+    if isinstance(shape, str) and shape == "inner":
+        n = points.shape[0]
+        if n <= p:
+            raise ValueError(f"shape='inner' needs more samples than features in {what}: "
+                             f"{n} sample{'s' if n != 1 else ''} for {p} feature"
+                             f"{'s' if p != 1 else ''}")
+        return rank_shape(points, workers=workers)
+    if isinstance(shape, str):
+        raise ValueError(f"shape must be None, 'inner' or a {p} x {p} matrix, not {shape!r}")
+    matrix = _shape.checked_shape(shape, p)
+    _shape.inverse_root(matrix)
+    return matrix
 
 
 def _kept(points):
@@ -59,33 +79,52 @@ def _kept(points):
     return np.array(points, dtype=np.float64, order="F", copy=True)
 
 
-def _depths(samples, X, workers):
-    """The (m, len(samples)) matrix of the depth of each row of X in each sample."""
+def _depths(samples, shapes, X, workers):
+    """The (m, len(samples)) matrix of the depth of each row of X in each sample, in that
+    sample's shape."""
     depth = np.empty((X.shape[0], len(samples)), dtype=np.float64)
-    for k, sample in enumerate(samples):
-        depth[:, k] = spatial_depth(sample, at=X, workers=workers)
+    for k, (sample, shape) in enumerate(zip(samples, shapes)):
+        depth[:, k] = spatial_depth(sample, at=X, workers=workers, shape=shape)
     return depth
 
 
 class _ClassDepths(BaseEstimator):
-    """fit(X, y) keeps one sample per class; _class_depths(X) is the depth in each."""
+    """fit(X, y) keeps one sample per class, and its shape; _class_depths(X) is the depth in
+    each."""
 
     def __init__(self, shape=None, workers=1):
         self.shape = shape
         self.workers = workers
 
-    def _fit_classes(self, X, y):
+    def _fit_classes(self, X, y, choose=False):
+        """Keeps the classes' samples and shapes; with choose, refuses a single class."""
         X, y = self._validate_data(X, y)
         check_classification_targets(y)
-        _check_options(self)
-        self.classes_, codes = np.unique(y, return_inverse=True)
-        self.samples_ = [_kept(X[codes == k]) for k in range(len(self.classes_))]
+        _check_workers(self)
+        classes, codes = np.unique(y, return_inverse=True)
+        if choose and len(classes) < 2:
+            raise ValueError(f"{type(self).__name__} needs at least two classes to choose "
+                             f"from, y has one class ({classes[0]!r})")
+        samples = [_kept(X[codes == k]) for k in range(len(classes))]
+        self.shapes_ = [_shape_of(self.shape, sample, f"class {c!r}", self.workers)
+                        for c, sample in zip(classes, samples)]
+        self.classes_, self.samples_ = classes, samples
         return self
 
     def _class_depths(self, X):
         check_is_fitted(self)
         X = self._validate_data(X, reset=False)
-        return _depths(self.samples_, X, self.workers)
+        return _depths(self.samples_, self.shapes_, X, self.workers)
+
+    def _more_tags(self):
+        if not (isinstance(self.shape, str) and self.shape == "inner"):
+            return {}
+        # Two of scikit-learn's checks fit on classes of fewer samples than features, where a
+        # class has no rank shape: shape="inner" refuses them, as it refuses any such class.
+        reason = ("fits on classes with fewer samples than features, which have no rank shape "
+                  "(shape='inner' refuses them with a ValueError)")
+        return {"_xfail_checks": {"check_estimators_dtypes": reason,
+                                  "check_dtype_object": reason}}
 
 
 class SpatialDepthOutlierDetector(OutlierMixin, BaseEstimator):
@@ -109,8 +148,11 @@ class SpatialDepthOutlierDetector(OutlierMixin, BaseEstimator):
         (depth 2 min(F, 1 - F)) the outer 5% at either end do, in more dimensions fewer:
         about 5% of a bivariate normal sample, 1 to 2% of a trivariate one, a few in a
         thousand in five dimensions.
-    shape : None, default=None
-        The depth in the coordinates as they are.
+    shape : None, "inner" or array-like of shape (n_features, n_features), default=None
+        None: the depth in the coordinates as they are. "inner": in the training sample's
+        own rank shape (:func:`quenoril.rank_shape`, found once, in fit), an affine
+        invariant depth; it needs more samples than features. A symmetric positive
+        definite matrix: in that shape.
     workers : int, default=1
         Threads for the depths (-1: every core the process may use); the same bits
         whatever the count.
@@ -119,6 +161,8 @@ class SpatialDepthOutlierDetector(OutlierMixin, BaseEstimator):
     ----------
     sample_ : ndarray of shape (n_samples, n_features)
         The training sample, against which depths are computed.
+    shape_ : None or ndarray of shape (n_features, n_features)
+        The shape the depths are taken in: ``spatial_depth(sample_, at=X, shape=shape_)``.
     offset_ : float
         The depth below which a point is an outlier: ``decision_function`` is
         ``score_samples - offset_``.
@@ -167,18 +211,21 @@ class SpatialDepthOutlierDetector(OutlierMixin, BaseEstimator):
             shape or workers, and for X that is not a finite 2-dimensional array of numbers.
         """
         X = self._validate_data(X)
-        _check_options(self)
+        _check_workers(self)
         auto = isinstance(self.contamination, str) and self.contamination == "auto"
         if not auto and not (isinstance(self.contamination, (int, float, np.number))
                              and not isinstance(self.contamination, bool)
                              and 0 < self.contamination <= 0.5):
             raise ValueError("contamination must be 'auto' or in (0, 0.5], not "
                              f"{self.contamination!r}")
-        self.sample_ = _kept(X)
+        sample = _kept(X)
+        self.shape_ = _shape_of(self.shape, sample, "the training sample", self.workers)
+        self.sample_ = sample
         if auto:
             self.offset_ = AUTO_DEPTH_THRESHOLD
         else:
-            training_depth = spatial_depth(self.sample_, workers=self.workers)
+            training_depth = spatial_depth(self.sample_, workers=self.workers,
+                                           shape=self.shape_)
             self.offset_ = float(np.percentile(training_depth, 100.0 * self.contamination))
         return self
 
@@ -203,7 +250,7 @@ class SpatialDepthOutlierDetector(OutlierMixin, BaseEstimator):
         """
         check_is_fitted(self)
         X = self._validate_data(X, reset=False)
-        return spatial_depth(self.sample_, at=X, workers=self.workers)
+        return spatial_depth(self.sample_, at=X, workers=self.workers, shape=self.shape_)
 
     def decision_function(self, X):
         """``score_samples(X) - offset_``: negative for outliers.
@@ -238,8 +285,12 @@ class MaxDepthClassifier(ClassifierMixin, _ClassDepths):
 
     Parameters
     ----------
-    shape : None, default=None
-        The depth in the coordinates as they are.
+    shape : None, "inner" or array-like of shape (n_features, n_features), default=None
+        None: the depth in the coordinates as they are. "inner": each class's depth in its
+        own rank shape (:func:`quenoril.rank_shape` of the class's training points, found
+        once, in fit), which makes the classes affine invariant; it needs more samples
+        than features in every class. A symmetric positive definite matrix: the shape of
+        every class.
     workers : int, default=1
         Threads for the depths (-1: every core the process may use); the same bits
         whatever the count.
@@ -250,6 +301,9 @@ class MaxDepthClassifier(ClassifierMixin, _ClassDepths):
         The class labels, sorted.
     samples_ : list of ndarray
         The training points of each class, in the order of ``classes_``.
+    shapes_ : list of None or ndarray of shape (n_features, n_features)
+        The shape of each class: the depth at X in class k is
+        ``spatial_depth(samples_[k], at=X, shape=shapes_[k])``.
     n_features_in_ : int
     feature_names_in_ : ndarray of str, only when fitted on a DataFrame with string columns
 
@@ -289,11 +343,7 @@ class MaxDepthClassifier(ClassifierMixin, _ClassDepths):
             For y with one class only or continuous values, an invalid shape or workers,
             and for X that is not a finite 2-dimensional array of numbers.
         """
-        self._fit_classes(X, y)
-        if len(self.classes_) < 2:
-            raise ValueError(f"{type(self).__name__} needs at least two classes to choose "
-                             f"from, y has one class ({self.classes_[0]!r})")
-        return self
+        return self._fit_classes(X, y, choose=True)
 
     def decision_function(self, X):
         """The depth of each point in each class; with two classes, the depth in
@@ -340,8 +390,9 @@ class DepthTransformer(TransformerMixin, _ClassDepths):
 
     Parameters
     ----------
-    shape : None, default=None
-        The depth in the coordinates as they are.
+    shape : None, "inner" or array-like of shape (n_features, n_features), default=None
+        As for :class:`MaxDepthClassifier`: "inner" takes each class's depth in its own
+        rank shape, learnt in fit.
     workers : int, default=1
         Threads for the depths (-1: every core the process may use); the same bits
         whatever the count.
@@ -352,6 +403,8 @@ class DepthTransformer(TransformerMixin, _ClassDepths):
         The class labels, sorted: the order of the output's columns.
     samples_ : list of ndarray
         The training points of each class, in the order of ``classes_``.
+    shapes_ : list of None or ndarray of shape (n_features, n_features)
+        The shape of each class's depths, in the order of ``classes_``.
     n_features_in_ : int
     feature_names_in_ : ndarray of str, only when fitted on a DataFrame with string columns
 

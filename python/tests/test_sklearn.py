@@ -13,11 +13,14 @@ from sklearn.base import clone  # noqa: E402
 from sklearn.exceptions import NotFittedError  # noqa: E402
 from sklearn.utils.estimator_checks import parametrize_with_checks  # noqa: E402
 
+import quenoril  # noqa: E402
 from quenoril.sklearn import (  # noqa: E402
     AUTO_DEPTH_THRESHOLD, DepthTransformer, MaxDepthClassifier, SpatialDepthOutlierDetector)
 
 ESTIMATORS = [SpatialDepthOutlierDetector(), SpatialDepthOutlierDetector(contamination=0.2),
-              MaxDepthClassifier(), DepthTransformer(), DepthTransformer(workers=2)]
+              MaxDepthClassifier(), DepthTransformer(), DepthTransformer(workers=2),
+              SpatialDepthOutlierDetector(shape="inner"), MaxDepthClassifier(shape="inner"),
+              DepthTransformer(shape="inner")]
 
 
 @parametrize_with_checks(ESTIMATORS)
@@ -74,6 +77,43 @@ def test_decision_rule_against_the_definition():
     detector = SpatialDepthOutlierDetector().fit(X)
     np.testing.assert_allclose(detector.score_samples(at), depth_by_definition(X, at),
                                rtol=0, atol=1e-13)
+
+
+def test_inner_shape_of_each_class():
+    # Each class's rank shape is learnt in fit, and its depths are spatial_depth's in that
+    # shape, bit for bit; the classes then do not change under an affine map of the points
+    # (up to the shapes' tolerance: only near ties could). A matrix is every class's shape.
+    rng = np.random.default_rng(4)
+    y = rng.integers(0, 3, 150)
+    X = np.array([[0.0, 0.0, 0.0], [2.0, 1.0, 0.0], [0.0, 2.0, 2.0]])[y] \
+        + rng.standard_normal((150, 3)) * [1.0, 0.3, 2.0]
+    at = rng.uniform(-3, 5, (300, 3))
+    classifier = MaxDepthClassifier(shape="inner").fit(X, y)
+    by_hand = np.column_stack([quenoril.spatial_depth(X[y == k], at=at, shape="inner")
+                               for k in range(3)])
+    for k in range(3):
+        assert np.array_equal(classifier.shapes_[k], quenoril.rank_shape(X[y == k]))
+    assert classifier.decision_function(at).tobytes() == by_hand.tobytes()
+    assert DepthTransformer(shape="inner").fit(X, y).transform(at).tobytes() == by_hand.tobytes()
+
+    A = np.array([[3.0, 1.0, 0.0], [0.0, 0.2, 0.0], [1.0, 0.0, 5.0]])
+    b = np.array([10.0, -4.0, 1.0])
+    moved = MaxDepthClassifier(shape="inner").fit(X @ A.T + b, y)
+    assert np.array_equal(moved.predict(at @ A.T + b), classifier.predict(at))
+    plain = MaxDepthClassifier().fit(X, y).predict(at)
+    assert not np.array_equal(MaxDepthClassifier().fit(X @ A.T + b, y).predict(at @ A.T + b),
+                              plain)
+
+    V = np.diag([1.0, 0.25, 4.0])
+    given = MaxDepthClassifier(shape=V).fit(X, y).decision_function(at)
+    assert given.tobytes() == np.column_stack([
+        quenoril.spatial_depth(X[y == k], at=at, shape=V) for k in range(3)]).tobytes()
+
+    detector = SpatialDepthOutlierDetector(contamination=0.1, shape="inner").fit(X)
+    assert np.array_equal(detector.shape_, quenoril.rank_shape(X))
+    assert detector.score_samples(at).tobytes() == quenoril.spatial_depth(
+        X, at=at, shape="inner").tobytes()
+    assert detector.offset_ == np.percentile(quenoril.spatial_depth(X, shape="inner"), 10)
 
 
 @pytest.mark.parametrize("contamination", [0.02, 0.1, 0.25, 0.5])
@@ -178,8 +218,12 @@ def test_bad_input():
     y = np.arange(60) % 2
     refused = [
         (MaxDepthClassifier(), np.zeros(60), "needs at least two classes.*one class"),
-        (MaxDepthClassifier(shape="inner"), y, "shape must be None"),
-        (DepthTransformer(shape=np.eye(3)), y, "shape must be None"),
+        (MaxDepthClassifier(shape="outer"), y, "shape must be None, 'inner' or a 3 x 3"),
+        (DepthTransformer(shape=np.eye(2)), y, "must be a 3 x 3 matrix"),
+        (DepthTransformer(shape=np.diag([1.0, 0.0, 1.0])), y, "not positive definite"),
+        (MaxDepthClassifier(shape="inner"), np.r_[np.zeros(57), np.ones(3)],
+         "more samples than features in class 1.0: 3 samples for 3 features"),
+        (SpatialDepthOutlierDetector(shape=np.triu(np.ones((3, 3)))), None, "not symmetric"),
         (DepthTransformer(workers=0), y, "workers must be a positive integer"),
         (MaxDepthClassifier(), np.linspace(0, 1, 60), "Unknown label type"),
         (SpatialDepthOutlierDetector(contamination=0.0), None, "contamination must be"),
@@ -193,6 +237,8 @@ def test_bad_input():
             estimator.fit(X, target)
     with pytest.raises(ValueError, match="requires y"):
         DepthTransformer().fit(X)
+    with pytest.raises(ValueError, match="in the training sample: 3 samples for 3 features"):
+        SpatialDepthOutlierDetector(shape="inner").fit(X[:3])
 
 
 def test_data_frames_and_feature_names():
