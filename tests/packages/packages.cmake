@@ -157,9 +157,12 @@ if(QUENORIL_PYTHON)
             FIXTURES_REQUIRED python_package_installed)
         # The depth page's scikit-learn examples: cross-validated accuracies on the bundled
         # iris and wine data, and the outlier detector's ROC AUC.
+        string(CONCAT _classify_expected "^iris  max depth +0\\.947\n.*\n"
+               "iris  inner, max depth +0\\.973\n.*\nwine  inner, max depth +0\\.944\n"
+               "wine  standardised, DD \\+ 5-NN +0\\.972\n")
         quenoril_add_output_test(python_package_classify_example
             COMMAND "${_venv_python}" "${_examples}/python/classify_example.py"
-            EXPECT "^iris  max depth +0\\.947\n.*\nwine  standardised, DD \\+ 5-NN +0\\.972\n"
+            EXPECT "${_classify_expected}"
             WORKING_DIRECTORY "${_packages_bin}")
         quenoril_add_output_test(python_package_outlier_example
             COMMAND "${_venv_python}" "${_examples}/python/outlier_example.py"
