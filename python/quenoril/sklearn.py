@@ -11,8 +11,9 @@ The spatial depth of a point y with respect to a sample is 1 - |R(y)|, R(y) the 
 unit vectors from the sample's points towards y (:func:`quenoril.spatial_depth` with ``at``):
 near 1 at the sample's spatial median, falling to 0 far from the sample. Each estimator keeps
 the training points it needs (the sample, or one sample per class) and evaluates the depth at
-new points against them, one point at a time, so that a point's depth does not depend on the
-other points it is passed with, and ``workers=k`` gives the same bits as one thread.
+new points against them, each point's on its own (the sample's rank function at that point),
+so that a point's depth does not depend on the other points it is passed with, and
+``workers=k`` gives the same bits as one thread.
 
 The spatial rank is equivariant under rotations and changes of scale of all coordinates
 together, not under a change of scale of one of them: put coordinates of different units on
