@@ -1,7 +1,7 @@
 # The R and Python packages, installed and tested the way their users install them. Included
 # by tests/hosts/CMakeLists.txt (it shares the interpreters found there, the table of cases
 # and quenoril_host_missing); the R tests need R's own R and the tinytest package, the Python
-# tests pip, setuptools, wheel, pytest and pandas.
+# tests pip, setuptools, wheel, pytest, pandas, Dask's distributed and scikit-learn.
 set(_packages_dir "${PROJECT_SOURCE_DIR}/tests/packages")
 set(_packages_bin "${CMAKE_CURRENT_BINARY_DIR}/packages")
 
@@ -97,8 +97,16 @@ if(QUENORIL_RSCRIPT)
             COMMAND "${QUENORIL_RSCRIPT}" "${_examples}/r/statistics_example.R"
             EXPECT "Q2 = 164\\.58, df = 8, p-value < 2\\.2e-16\n.*Q2 = 178\\.96, df = 8.*Q2 = 80\\.834, df = 4, p-value = 0\\.001\n.*\n +5\\.015 +3\\.418 +1\\.468 +0\\.238 *\n.*Q2 = 5\\.0602, df = 4, p-value = 0\\.2812\n"
             WORKING_DIRECTORY "${_packages_bin}")
-        set_tests_properties(r_package_example r_package_depth_example r_package_statistics_example
-            PROPERTIES
+        # The classification example of docs/depth.md: the cross-validated accuracies of the
+        # maximum-depth classifier on R's iris, and its DD-plot picture.
+        quenoril_add_output_test(r_package_classify_example
+            COMMAND "${QUENORIL_RSCRIPT}" "${_examples}/r/classify_example.R"
+                    "${_packages_bin}/dd_plot.png"
+            EXPECT "^as_they_are +inner *\n +0\\.920 +0\\.973 *\n.*\n  versicolor +0 +47 +0\n"
+            WORKING_DIRECTORY "${_packages_bin}")
+        set_tests_properties(r_package_example r_package_depth_example
+                             r_package_statistics_example r_package_classify_example
+                             PROPERTIES
             FIXTURES_REQUIRED r_package_installed ENVIRONMENT "R_LIBS=${_r_work}/library")
     endif()
 endif()
@@ -106,12 +114,12 @@ endif()
 # --- Python: pip install into a fresh virtual environment, then pytest ----------------------
 if(QUENORIL_PYTHON)
     execute_process(COMMAND "${QUENORIL_PYTHON}" -c
-        "import importlib.util as u; print(*[m for m in ('venv', 'pip', 'setuptools', 'wheel', 'pytest', 'pandas', 'distributed') if u.find_spec(m) is None])"
+        "import importlib.util as u; print(*[m for m in ('venv', 'pip', 'setuptools', 'wheel', 'pytest', 'pandas', 'distributed', 'sklearn') if u.find_spec(m) is None])"
         OUTPUT_VARIABLE _python_missing OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(_python_missing)
         quenoril_host_missing("${_python_missing} for ${QUENORIL_PYTHON} (Debian: python3-pip "
                               "python3-setuptools python3-wheel python3-pytest python3-pandas "
-                              "python3-dask python3-distributed)"
+                              "python3-dask python3-distributed python3-sklearn)"
                               "python_package_* tests")
     else()
         set(_venv "${_packages_bin}/python-venv")
@@ -156,6 +164,22 @@ if(QUENORIL_PYTHON)
             EXPECT "^4 True\nnan True\n0\\.996 True\n$" WORKING_DIRECTORY "${_packages_bin}")
         set_tests_properties(python_package_depth_example PROPERTIES
             FIXTURES_REQUIRED python_package_installed)
+        # The depth page's scikit-learn examples: cross-validated accuracies on the bundled
+        # iris and wine data, and the outlier detector's ROC AUC.
+        string(CONCAT _classify_expected "^iris  max depth +0\\.947\n.*\n"
+               "iris  inner, max depth +0\\.973\n.*\nwine  inner, max depth +0\\.944\n"
+               "wine  standardised, DD \\+ 5-NN +0\\.972\n")
+        quenoril_add_output_test(python_package_classify_example
+            COMMAND "${_venv_python}" "${_examples}/python/classify_example.py"
+            EXPECT "${_classify_expected}"
+            WORKING_DIRECTORY "${_packages_bin}")
+        quenoril_add_output_test(python_package_outlier_example
+            COMMAND "${_venv_python}" "${_examples}/python/outlier_example.py"
+            EXPECT "^novelty: ROC AUC 0\\.998, .*\noutliers: ROC AUC 0\\.996, 23 of the 25 "
+            WORKING_DIRECTORY "${_packages_bin}")
+        set_tests_properties(python_package_classify_example python_package_outlier_example
+                             PROPERTIES FIXTURES_REQUIRED python_package_installed
+                                        ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1")
         # The README's Python snippet, with the installed package, from the build tree.
         quenoril_add_output_test(python_package_example
             COMMAND "${_venv_python}" "${_examples}/python/package_example.py"
