@@ -26,6 +26,11 @@ def objective(x, w, theta):
                                                    (3, 30, 2, False), (4, 9, 12, True)])
 def test_signs_and_signed_ranks_are_the_librarys_sequence(seed, n, p, special):
     x, w = sample(seed, n, p, special)
+    # Magnitudes whose squares leave binary64's range make the package scale the sample by a
+    # power of two first (the scaling's own tests cover that): the plain sequence is compared
+    # on the other special values, the infinity and the signed zero.
+    x[np.isfinite(x) & (np.abs(x) > 1e100)] = 3.0
+    x[(x != 0) & (np.abs(x) < 1e-100)] = 0.5
     rng = np.random.default_rng(seed)
     # The plain sequence is the library's: checked once here against wtdr_at_ itself.
     y = rng.standard_normal((4, p))
