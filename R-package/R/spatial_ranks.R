@@ -12,15 +12,10 @@ spatial_ranks <- function(x, w = NULL, at = NULL, na.action = na.pass, cores = 1
     check_shape(shape)
     check_points(n, "x: the sample has no points")
 
-    # The weights travel with the points through na.action, as weights do in a model frame.
-    complete <- na_rows(points, weights, na.action)
-    omitted <- attr(complete, "na.action")
-    if (!is.null(omitted)) {
-        kept <- seq_len(n)[-omitted]
-        check_points(length(kept), "x: the sample has no points left after na.action")
-        points <- points[kept, , drop = FALSE]
-        weights <- weights[kept]
-    }
+    s <- after_na_action(points, weights, na.action)
+    points <- s$points
+    weights <- s$weights
+    omitted <- s$omitted
     # The sample standardised by the shape (its own rank shape for "inner"), and at by the same.
     root <- shape_root(shape, points, weights, cores)
     if (!is.null(root)) {
@@ -41,6 +36,20 @@ spatial_depth <- function(x, w = NULL, at = NULL, na.action = na.pass, cores = 1
                           rescale = TRUE, shape = NULL) {
     depth_of(spatial_ranks(x, w, at = at, na.action = na.action, cores = cores,
                            rescale = rescale, shape = shape))
+}
+
+# The points and weights that na.action keeps, and the omitted rows (NULL if none). The weights
+# travel with the points through na.action, as weights do in a model frame.
+after_na_action <- function(points, weights, na.action) {
+    complete <- na_rows(points, weights, na.action)
+    omitted <- attr(complete, "na.action")
+    if (!is.null(omitted)) {
+        kept <- seq_len(nrow(points))[-omitted]
+        check_points(length(kept), "x: the sample has no points left after na.action")
+        points <- points[kept, , drop = FALSE]
+        weights <- weights[kept]
+    }
+    list(points = points, weights = weights, omitted = omitted)
 }
 
 # 1 - |r| for every row of the ranks, the length formed as the library forms it: the squares

@@ -118,15 +118,7 @@ complete_sample <- function(x, w, na.action) {
     n <- nrow(points)
     weights <- if (is.null(w)) rep(1, n) else weight_vector(w, n)
     check_points(n, "x: the sample has no points")
-    complete <- na_rows(points, weights, na.action)
-    omitted <- attr(complete, "na.action")
-    if (!is.null(omitted)) {
-        kept <- seq_len(n)[-omitted]
-        check_points(length(kept), "x: the sample has no points left after na.action")
-        points <- points[kept, , drop = FALSE]
-        weights <- weights[kept]
-    }
-    list(points = points, weights = weights, omitted = omitted)
+    after_na_action(points, weights, na.action)
 }
 
 # One row per point of x, as spatial_ranks returns them under na.action.
