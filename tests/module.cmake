@@ -45,6 +45,25 @@ if(QUENORIL_ELF)  # the DLL's export and import tables: windows.cmake
                 -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_exports.cmake")
 endif()
 
+# Each module holds the front of its own routines and not the other module's, as its link map
+# shows (GNU-style linkers write one: cmake/QuenorilCompileFlags.cmake).
+if(CMAKE_SYSTEM_NAME MATCHES "Linux|FreeBSD|NetBSD|OpenBSD" OR MINGW)
+    foreach(module IN ITEMS Quenoril QuenorilRows)
+        if(module STREQUAL "Quenoril")
+            set(_own weighted_spatial_ranks.cpp)
+            set(_other weighted_spatial_ranks_rows.cpp)
+        else()
+            set(_own weighted_spatial_ranks_rows.cpp)
+            set(_other weighted_spatial_ranks.cpp)
+        endif()
+        add_test(NAME ${module}_front
+            COMMAND "${CMAKE_COMMAND}"
+                    "-DMAP=${PROJECT_BINARY_DIR}${CMAKE_FILES_DIRECTORY}/${module}.dir/link.map"
+                    "-DOWN=(${_own}" "-DOTHER=(${_other}"
+                    -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_module_fronts.cmake")
+    endforeach()
+endif()
+
 # What loading the module brings into a host: the shared libraries it needs, thread-local
 # storage, and initialisers of its own (compared with a module without code of its own, linked
 # the same way). Sanitizer builds add their runtimes and initialisers, so only plain builds check.
