@@ -31,4 +31,12 @@ double divider_bound_ns_per_pair(int lanes, long rounds);
 // FMA, and AVX-512F for 8 lanes.
 double fma_bound_ns_per_pair(int lanes, int p, long rounds);
 
+// The mixed bound at p coordinates: both units at once, as the kernel needs them. Per lane
+// vector one square root and one division (the reciprocal of the length) and the 8p
+// operations of the multiply-add bound above, all independent and in registers only, timed as
+// `rounds` rounds of one lane vector each: what a core whose divider and multiply-add units
+// overlap perfectly, and that loads, stores and adds nothing, takes per pair. Needs FMA, and
+// AVX-512F for 8 lanes.
+double mixed_bound_ns_per_pair(int lanes, int p, long rounds);
+
 }  // namespace quenoril::bench
