@@ -18,8 +18,8 @@ double elapsed_ns(Clock::time_point start) {
 constexpr int divider_chains = 8;  // more than the divider's latency needs
 constexpr int fma_chains = 12;     // more than the latency times the number of FMA units
 // The mixed bound's rounds: three lane vectors' square roots and divisions and their 24p
-// multiply-adds, 2p on each of the 12 chains, which with the constants and the divider's two
-// operands fill the 16 registers of AVX2.
+// multiply-adds, 2p on each of 12 chains (as many as fma_chains), which with the two constants
+// and the divider's operand and result fill the 16 registers of AVX2.
 constexpr int mixed_vectors = 3;
 constexpr int mixed_chains = 12;
 
