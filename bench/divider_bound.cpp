@@ -17,6 +17,11 @@ double elapsed_ns(Clock::time_point start) {
 
 constexpr int divider_chains = 8;  // more than the divider's latency needs
 constexpr int fma_chains = 12;     // more than the latency times the number of FMA units
+// The mixed bound's rounds: three lane vectors' square roots and divisions and their 24p
+// multiply-adds, 2p on each of 12 chains (as many as fma_chains), which with the two constants
+// and the divider's operand and result fill the 16 registers of AVX2.
+constexpr int mixed_vectors = 3;
+constexpr int mixed_chains = 12;
 
 // Lengths of ordinary points, not the trivial operands a divider may finish early.
 constexpr double square(int chain, int lane) { return 0.4417 + 0.3 * lane + chain; }
@@ -61,6 +66,29 @@ double fma_ymm(long rounds) {
     return ns / (static_cast<double>(rounds) * fma_chains);
 }
 
+// ns per pair
+double mixed_ymm(int p, long rounds) {
+    __m256d squared = _mm256_set_pd(square(0, 3), square(0, 2), square(0, 1), square(0, 0));
+    __m256d values[mixed_chains];
+    for (int i = 0; i < mixed_chains; ++i) values[i] = _mm256_set1_pd(0.5 + 0.01 * i);
+    // v = v * a + a settles at a / (1 - a) = 15: ordinary numbers throughout.
+    const __m256d one = _mm256_set1_pd(1.0), a = _mm256_set1_pd(0.9375);
+    const auto start = Clock::now();
+    for (long round = 0; round < rounds; ++round) {
+        for (int v = 0; v < mixed_vectors; ++v) {
+            asm volatile("" : "+x"(squared));
+            const __m256d inverse = _mm256_div_pd(one, _mm256_sqrt_pd(squared));
+            asm volatile("" : : "x"(inverse));
+        }
+        for (int j = 0; j < 8 * mixed_vectors / mixed_chains * p; ++j) {
+            for (int i = 0; i < mixed_chains; ++i) values[i] = _mm256_fmadd_pd(values[i], a, a);
+        }
+    }
+    const double ns = elapsed_ns(start);
+    for (int i = 0; i < mixed_chains; ++i) asm volatile("" : : "x"(values[i]));
+    return ns / (static_cast<double>(rounds) * mixed_vectors * 4);
+}
+
 }  // namespace
 }  // namespace quenoril::bench
 QUENORIL_TARGET_END
@@ -101,6 +129,28 @@ double fma_zmm(long rounds) {
     return ns / (static_cast<double>(rounds) * fma_chains);
 }
 
+double mixed_zmm(int p, long rounds) {
+    __m512d squared = _mm512_set_pd(square(0, 7), square(0, 6), square(0, 5), square(0, 4),
+                                   square(0, 3), square(0, 2), square(0, 1), square(0, 0));
+    __m512d values[mixed_chains];
+    for (int i = 0; i < mixed_chains; ++i) values[i] = _mm512_set1_pd(0.5 + 0.01 * i);
+    const __m512d one = _mm512_set1_pd(1.0), a = _mm512_set1_pd(0.9375);
+    const auto start = Clock::now();
+    for (long round = 0; round < rounds; ++round) {
+        for (int v = 0; v < mixed_vectors; ++v) {
+            asm volatile("" : "+v"(squared));
+            const __m512d inverse = _mm512_div_pd(one, _mm512_maskz_sqrt_pd(0xFF, squared));
+            asm volatile("" : : "v"(inverse));
+        }
+        for (int j = 0; j < 8 * mixed_vectors / mixed_chains * p; ++j) {
+            for (int i = 0; i < mixed_chains; ++i) values[i] = _mm512_fmadd_pd(values[i], a, a);
+        }
+    }
+    const double ns = elapsed_ns(start);
+    for (int i = 0; i < mixed_chains; ++i) asm volatile("" : : "v"(values[i]));
+    return ns / (static_cast<double>(rounds) * mixed_vectors * 8);
+}
+
 }  // namespace
 }  // namespace quenoril::bench
 QUENORIL_TARGET_END
@@ -116,6 +166,10 @@ double fma_bound_ns_per_pair(int lanes, int p, long rounds) {
     // Per lane vector and coordinate: the square, the product with the weight and two
     // quotients of a product and two multiply-adds each.
     return per_operation * 8.0 * p / lanes;
+}
+
+double mixed_bound_ns_per_pair(int lanes, int p, long rounds) {
+    return lanes == 8 ? mixed_zmm(p, rounds) : mixed_ymm(p, rounds);
 }
 
 }  // namespace quenoril::bench

@@ -2,8 +2,8 @@
 // (avx512). The divider bound: per lane vector of pairs, one true division (the reciprocal of
 // the length) and one square root, both on the divider, which is not pipelined. No kernel
 // built on that divider can beat this time per pair; nor can it beat the multiply-add bound
-// below, whichever of the two is larger. (The sign kernel at p = 1 uses neither unit in its
-// pair loop.)
+// below, nor the mixed bound, which takes both at once and is at least the larger of the two.
+// (The sign kernel at p = 1 uses neither unit in its pair loop.)
 #pragma once
 
 #include <cstring>
@@ -30,5 +30,13 @@ double divider_bound_ns_per_pair(int lanes, long rounds);
 // each), timed as `rounds` rounds of 12 independent multiply-adds of `lanes` doubles. Needs
 // FMA, and AVX-512F for 8 lanes.
 double fma_bound_ns_per_pair(int lanes, int p, long rounds);
+
+// The mixed bound at p coordinates: both units at once, as the kernel needs them. Per lane
+// vector one square root and one division (the reciprocal of the length) and the 8p
+// operations of the multiply-add bound above, independent but for each division's wait for
+// its square root, and in registers only, timed as `rounds` rounds of three lane vectors: what
+// a core whose divider and multiply-add units overlap perfectly, and that loads, stores and
+// adds nothing, takes per pair. Needs FMA, and AVX-512F for 8 lanes.
+double mixed_bound_ns_per_pair(int lanes, int p, long rounds);
 
 }  // namespace quenoril::bench

@@ -5,9 +5,10 @@
 // the same run; the rank function at as many other points through the row-range module's
 // wtdr_at_, against the plain loop's query form built the same way. Also the cost of asking
 // the CPU for its features, which small calls skip, and on machines with AVX2 and FMA the FMA
-// path's two bounds: the time per pair of the square roots and divisions alone that it cannot
-// do without, and of its multiply-adds alone at each p; the speed-up table shows the larger of
-// the two beside the module and that path.
+// paths' bounds at each width: the time per pair of the square roots and divisions alone that
+// they cannot do without, of their multiply-adds alone at each p, and of the two mixed, as a
+// core that overlaps them perfectly would run them; the speed-up table shows the mixed bound
+// beside the module and those paths. A second of calls before the first entry warms the core.
 //
 //   quenoril_benchmark [--benchmark_filter=...] [--benchmark_out=FILE --benchmark_out_format=json]
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -40,7 +42,29 @@
 
 namespace {
 
-using quenoril::test::Sample;
+// Storage on whole cache lines (and whole 512-bit vectors), so that no entry's speed depends on
+// where the allocator happened to put its data.
+template <class T>
+struct CacheLines {
+    using value_type = T;
+    static constexpr std::align_val_t alignment{64};
+    CacheLines() = default;
+    template <class U>
+    CacheLines(const CacheLines<U>&) {}
+    T* allocate(std::size_t count) {
+        return static_cast<T*>(::operator new(count * sizeof(T), alignment));
+    }
+    void deallocate(T* data, std::size_t) { ::operator delete(data, alignment); }
+    bool operator==(const CacheLines&) const { return true; }
+    bool operator!=(const CacheLines&) const { return false; }
+};
+
+struct Sample {
+    std::int32_t n = 0;
+    std::int32_t p = 0;
+    std::vector<double, CacheLines<double>> x;
+    std::vector<double, CacheLines<double>> w;
+};
 
 // Ordinary data: coordinates uniform in [-1, 1), weights 1 to 4.
 const Sample& sample(std::int32_t n, std::int32_t p) {
@@ -125,14 +149,15 @@ void run_in_turns(benchmark::State& state, quenoril_wtdr_fn module, quenoril_wtd
 }
 
 // The rank function at m = n other points: ns_per_pair per query point and sample point, so
-// that the figures stand beside the in-sample ones of the same shape.
+// that the figures stand beside the in-sample ones of the same shape. The query points are the
+// first n * p values of the sample of n + 1 points: drawn apart, the same spread, and stored
+// (once, on whole cache lines) as the sample is.
 void run_at(benchmark::State& state, quenoril_wtdr_at_fn at) {
     const auto n = static_cast<std::int32_t>(state.range(0));
     const auto p = static_cast<std::int32_t>(state.range(1));
-    const Sample& queries = sample(n + 1, p);  // drawn apart: other points, the same spread
-    const std::vector<double> y(queries.x.begin(), queries.x.begin() + std::size_t{1} * n * p);
+    const double* y = sample(n + 1, p).x.data();
     run(state, [&](const double* x, const double* w, const std::int32_t* n_,
-                   const std::int32_t* p_, double* r) { at(x, w, n_, p_, y.data(), n_, r); });
+                   const std::int32_t* p_, double* r) { at(x, w, n_, p_, y, n_, r); });
 }
 
 // The sample's rows cut into 8 spans per thread, ranked through the row-range module's
@@ -168,11 +193,17 @@ void run_on_threads(benchmark::State& state, quenoril_wtdr_rows_fn rows) {
 }
 
 constexpr int large_coordinates[] = {1, 2, 3, 4, 8, 16, 32};
+// At n = 2000 every p to 9 as well, each against the mixed bound.
+constexpr int bound_coordinates[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 32};
 
 // Large samples, where the arithmetic dominates.
 void large_shapes(benchmark::internal::Benchmark* b) {
     for (int n : {200, 2000, 20000}) {
-        for (int p : large_coordinates) b->Args({n, p});
+        if (n == 2000) {
+            for (int p : bound_coordinates) b->Args({n, p});
+        } else {
+            for (int p : large_coordinates) b->Args({n, p});
+        }
     }
 }
 
@@ -327,10 +358,10 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // The larger of the divider and multiply-add bounds at the entry's p, of the path's own
-    // width (the module's: that of the widest FMA path this CPU runs), or 0 if they were not
-    // run. Not for p = 1, where the sign kernel uses neither unit in its pair loop. With
-    // repetitions the medians are compared with the bounds' medians.
+    // The mixed bound at the entry's p, of the path's own width (the module's: that of the
+    // widest FMA path this CPU runs), or 0 if it was not run. Not for p = 1, where the sign
+    // kernel uses neither unit in its pair loop. With repetitions the medians are compared
+    // with the bound's median.
     double bound(const std::string& name) const {
         const std::string median = "_median";
         const bool aggregate = name.size() > median.size() &&
@@ -343,20 +374,20 @@ public:
         std::string lanes;
         const int path_lanes = quenoril::bench::bound_lanes(door.c_str());
         if (path_lanes > 0) lanes = std::to_string(path_lanes);
-        if (door == "module") lanes = ns_per_pair_.count("divider_bound/lanes:8" + suffix) ? "8" : "4";
-        const auto divider = ns_per_pair_.find("divider_bound/lanes:" + lanes + suffix);
-        if (lanes.empty() || divider == ns_per_pair_.end()) return 0.0;
         const std::string p = base.substr(at + 3);
-        const auto fma = ns_per_pair_.find("fma_bound/lanes:" + lanes + "/p:" + p + suffix);
-        if (p == "1" || fma == ns_per_pair_.end()) return 0.0;
-        return divider->second > fma->second ? divider->second : fma->second;
+        const auto mixed = [&](const std::string& width) {
+            return ns_per_pair_.find("mixed_bound/lanes:" + width + "/p:" + p + suffix);
+        };
+        if (door == "module") lanes = mixed("8") != ns_per_pair_.end() ? "8" : "4";
+        if (lanes.empty() || p == "1" || mixed(lanes) == ns_per_pair_.end()) return 0.0;
+        return mixed(lanes)->second;
     }
 
     void print_speedups() const {
         std::printf("\nspeed-up against the plain loop at -O2 and at -O3 "
                     "(ns per pair of the plain loop / ns per pair), and for p > 1 on the FMA paths\n"
-                    "the larger of the divider and multiply-add bounds of the path's width with the "
-                    "share of it reached (bound / ns per pair)\n");
+                    "the mixed bound of the path's width with the share of it reached "
+                    "(bound / ns per pair)\n");
         std::printf("  %-28s %12s %9s %9s %9s %7s\n", "", "ns/pair", "vs -O2", "vs -O3", "bound",
                     "share");
         for (const std::string& name : in_table_order()) {
@@ -445,6 +476,20 @@ private:
     std::map<std::string, double> ns_per_pair_;
 };
 
+// A second of calls before the timed entries. On a virtual machine a core that was idle runs
+// the first bursts of work 1.3 to 1.7 times slower (the plain loop as much as the module), and
+// without this the first entries, whichever they are, would carry that.
+void warm_up(quenoril_wtdr_fn module) {
+    const Sample& s = sample(200, 8);
+    std::vector<double> r(s.x.size());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        module(s.x.data(), s.w.data(), &s.n, &s.p, r.data());
+        benchmark::DoNotOptimize(r.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -505,8 +550,8 @@ int main(int argc, char** argv) {
 #endif
 
 #if defined(QUENORIL_BENCH_DIVIDER_BOUND)
-    // The bounds at each width this CPU runs: divider_bound/lanes:4 and fma_bound/lanes:4/p:..
-    // for avx2_fma, lanes:8 for avx512.
+    // The bounds at each width this CPU runs: divider_bound/lanes:4, fma_bound/lanes:4/p:.. and
+    // mixed_bound/lanes:4/p:.. for avx2_fma, lanes:8 for avx512.
     const quenoril::detail::CpuFeatures features = quenoril::detail::cpu_features();
     for (const int lanes : {4, 8}) {
         if (!features.fma || (lanes == 8 && !features.avx512f)) continue;
@@ -523,12 +568,21 @@ int main(int argc, char** argv) {
         })->ArgNames({"lanes", "p"})->ArgsProduct({{lanes}, {std::begin(large_coordinates),
                                                        std::end(large_coordinates)}})
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("mixed_bound", [lanes](benchmark::State& state) {
+            const auto p = static_cast<int>(state.range(1));
+            double ns = 0.0;
+            for (auto _ : state) ns = quenoril::bench::mixed_bound_ns_per_pair(lanes, p, 1 << 16);
+            state.counters["ns_per_pair"] = ns;
+        })->ArgNames({"lanes", "p"})->ArgsProduct({{lanes}, {std::begin(bound_coordinates),
+                                                       std::end(bound_coordinates)}})
+            ->Unit(benchmark::kMillisecond);
     }
 #endif
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     SpeedupReporter console;
+    warm_up(doors[0].routine);
     benchmark::RunSpecifiedBenchmarks(&console);
     console.print_speedups();
     console.print_midsize();
