@@ -192,6 +192,61 @@ void run_on_threads(benchmark::State& state, quenoril_wtdr_rows_fn rows) {
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+#if defined(QUENORIL_BENCH_DIVIDER_BOUND)
+// The module and each FMA path against the mixed bound of its width, timed in turns at one
+// shape: a call through the module, then per path a call on it and the bound over as many
+// pairs, so that a share is a ratio of medians of turns that met the same state of the machine
+// (bounds and calls timed as separate entries differ by the machine's drift between them).
+// Counters in ns per pair: `module`, and per path its own and `<path>_bound`.
+void run_shares(benchmark::State& state, quenoril_wtdr_fn module) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const auto p = static_cast<std::int32_t>(state.range(1));
+    const Sample& s = sample(n, p);
+    std::vector<double> r(s.x.size());
+    const double pairs = static_cast<double>(n) * n;
+    const auto call = [&](auto&& ranks) {
+        const auto start = std::chrono::steady_clock::now();
+        ranks(s.x.data(), s.w.data(), &n, &p, r.data());
+        benchmark::DoNotOptimize(r.data());
+        benchmark::ClobberMemory();
+        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+        return elapsed.count() / pairs;
+    };
+    struct Turns {
+        const quenoril::detail::RankPath* path;
+        int lanes;
+        std::vector<double> calls, bounds;
+    };
+    std::vector<Turns> paths;
+    for (const quenoril::detail::RankPath* path : quenoril::test::all_paths()) {
+        const int lanes = quenoril::bench::bound_lanes(path->name);
+        if (lanes > 0 && quenoril::test::supported(*path)) paths.push_back({path, lanes, {}, {}});
+    }
+    std::vector<double> module_turns;
+    for (auto _ : state) {
+        module_turns.push_back(call(module));
+        for (Turns& t : paths) {
+            t.calls.push_back(call([&](const double* x, const double* w, const std::int32_t* n_,
+                                       const std::int32_t* p_, double* out) {
+                quenoril::test::ranks_on_path(*t.path, x, w, *n_, *p_, out);
+            }));
+            // Rounds of three lane vectors: as many pairs as the call.
+            const long rounds = std::max(1L, static_cast<long>(pairs) / (3L * t.lanes));
+            t.bounds.push_back(quenoril::bench::mixed_bound_ns_per_pair(t.lanes, p, rounds));
+        }
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["module"] = median(module_turns);
+    for (Turns& t : paths) {
+        state.counters[t.path->name] = median(t.calls);
+        state.counters[std::string(t.path->name) + "_bound"] = median(t.bounds);
+    }
+}
+#endif
+
 constexpr int large_coordinates[] = {1, 2, 3, 4, 8, 16, 32};
 // At n = 2000 every p to 9 as well, each against the mixed bound.
 constexpr int bound_coordinates[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 32};
@@ -341,9 +396,13 @@ class SpeedupReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            if (name.compare(0, 7, "shares/") == 0 && !is_spread(name)) {
+                if (shares_.count(name) == 0) share_names_.push_back(name);
+                for (const auto& [counter, value] : run.counters) shares_[name][counter] = value.value;
+            }
             auto it = run.counters.find("ns_per_pair");
             if (it == run.counters.end()) continue;
-            const std::string name = run.benchmark_name();
             if (ns_per_pair_.count(name) == 0) names_.push_back(name);
             ns_per_pair_[name] = it->second.value;
             const auto path = run.counters.find("path_ns");
@@ -431,6 +490,40 @@ public:
         }
     }
 
+    // The shares of the mixed bound timed in turns: per p the module and each FMA path, in ns
+    // per pair, against the plain loop at -O3 (its own entry at the shape, where it was run)
+    // and as the share of the bound of its width timed beside it (bound / ns per pair; the
+    // module's that of the widest path).
+    void print_shares() const {
+        if (share_names_.empty()) return;
+        std::printf("\nthe mixed bound timed in turns with the module and each FMA path: ns per "
+                    "pair, vs -O3, and the share of the bound (bound / ns per pair)\n");
+        for (const std::string& name : share_names_) {
+            const std::map<std::string, double>& c = shares_.at(name);
+            const std::string shape = name.substr(name.find('/'));
+            const auto o3 = ns_per_pair_.find("plain_O3" + shape);
+            std::printf("  %-22s", name.c_str());
+            const auto entry = [&](const char* door, const std::string& bound_of) {
+                const auto ns = c.find(door);
+                const auto bound = c.find(bound_of + "_bound");
+                if (ns == c.end()) return;
+                std::printf("  %s %.3f", door, ns->second);
+                if (o3 != ns_per_pair_.end()) std::printf(" (%.1fx", o3->second / ns->second);
+                else std::printf(" (");
+                if (bound != c.end()) {
+                    std::printf("%s%.0f%% of %.3f", o3 != ns_per_pair_.end() ? "; " : "",
+                                100.0 * bound->second / ns->second, bound->second);
+                }
+                std::printf(")");
+            };
+            const bool wide = c.count("avx512") != 0;
+            entry("module", wide ? "avx512" : "avx2_fma");
+            entry("avx512", "avx512");
+            entry("avx2_fma", "avx2_fma");
+            std::printf("\n");
+        }
+    }
+
 private:
     // The module first, then the paths fastest first, each by n and then p: with random
     // interleaving the runs come in any order.
@@ -474,6 +567,8 @@ private:
     std::vector<std::string> names_;  // in the order of the runs
     std::map<std::string, Turns> turns_;
     std::map<std::string, double> ns_per_pair_;
+    std::vector<std::string> share_names_;  // in the order of the runs
+    std::map<std::string, std::map<std::string, double>> shares_;
 };
 
 // A second of calls before the timed entries. On a virtual machine a core that was idle runs
@@ -577,6 +672,12 @@ int main(int argc, char** argv) {
                                                        std::end(bound_coordinates)}})
             ->Unit(benchmark::kMillisecond);
     }
+    // The shares of the bound, in turns (run_shares), at n = 2000 and every p of the bound but 1.
+    benchmark::RegisterBenchmark("shares", [](benchmark::State& state) {
+        run_shares(state, doors[0].routine);
+    })->ArgNames({"n", "p"})->ArgsProduct({{2000}, {std::begin(bound_coordinates) + 1,
+                                                   std::end(bound_coordinates)}})
+        ->Unit(benchmark::kMillisecond);
 #endif
 
     benchmark::Initialize(&argc, argv);
@@ -586,6 +687,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&console);
     console.print_speedups();
     console.print_midsize();
+    console.print_shares();
     benchmark::Shutdown();
     return 0;
 }
