@@ -14,6 +14,7 @@
 //   no_lanes, either, any     the empty mask, the union of two, whether one is set
 //   two_coordinate_block_vectors
 //                             vectors per block of the two-coordinate pipeline
+//   wide_pipeline_coordinates the fewest coordinates that take the wide pipeline (rank_wide)
 #pragma once
 
 #include <cstddef>
@@ -150,7 +151,7 @@ struct Pipeline {
         }
     }
 
-    // 0 < P < 8: a software pipeline across k. While the terms of point k are formed on the
+    // 0 < P < Isa::wide_pipeline_coordinates: a software pipeline across k. While the terms of point k are formed on the
     // multiply-add units, the divider takes the reciprocals of point k + 1's lengths and the
     // square roots of point k + 2's, so that its long latencies overlap the work instead of
     // stalling it. Past the last point the stages repeat the last one (the same operations
@@ -216,13 +217,14 @@ struct Pipeline {
         store(rows, P, acc);
     }
 
-    // The same pipeline from 8 coordinates on, where a point's terms are long enough to hide a
-    // whole stage: the pass over the coordinates that forms the terms of point k (each row of
+    // The same pipeline from Isa::wide_pipeline_coordinates on (6 on avx2_fma and avx512), where
+    // a point's terms are long enough to hide a whole stage: the pass over the coordinates that forms the terms of point k (each row of
     // the block loaded once for both) also sums the squares of point k + 2, whose square roots
     // and reciprocals the divider then takes during point k + 1; so neither the divider's
     // latencies nor the chain of additions in a length stall the terms. From 8 coordinates on
-    // this measured faster than the lengths in a pass of their own, and below 8 slower than the
-    // loop above (docs/speed.md, "Blocks and tails"). Past the last point the stages repeat the
+    // this measured faster than the lengths in a pass of their own, at 6 and 7 faster than the
+    // loop above (9 to 11% on Zen 3, 4 to 7% on Zen 5), at 5 no faster, and below slower (docs/speed.md,
+    // "Blocks and tails" and "Every p against the mixed bound"). Past the last point the stages repeat the
     // last one, as above.
     // acc holds cols * B vectors (registers or the workspace).
     struct Stage {
@@ -308,13 +310,16 @@ struct Pipeline {
 };
 
 // Vectors per block of the pipelines, whose stages hide the divider's latency themselves:
-// below 8 coordinates few vectors, whose stages stay in registers, measured fastest (p = 2:
+// in the narrow pipeline few vectors, whose stages stay in registers, measured fastest (p = 2:
 // the path's own count, four on AVX2 against three, three on AVX-512 against two and four;
-// p = 3 to 7: two, against three), from 8 on three (against one, two and four; on AVX-512
-// against two and four); docs/speed.md, "Blocks and tails".
+// p = 3 to 5: two, against three), in the wide one three (against one, two and four; on
+// AVX-512 against two and four); docs/speed.md, "Blocks and tails".
+template <class Isa, std::size_t P>
+inline constexpr bool wide_pipeline = P == 0 || P >= Isa::wide_pipeline_coordinates;
+
 template <class Isa, std::size_t P>
 inline constexpr std::size_t pipelined_block_vectors =
-    P == 2 ? Isa::two_coordinate_block_vectors : P == 0 || P >= 8 ? 3 : checked_block_vectors<P>;
+    P == 2 ? Isa::two_coordinate_block_vectors : wide_pipeline<Isa, P> ? 3 : checked_block_vectors<P>;
 
 template <class Isa, std::size_t P>
 struct PipelinedKernel {
@@ -325,7 +330,7 @@ struct PipelinedKernel {
 
     template <std::size_t B>
     void rank(Rows rows) const {
-        if constexpr (P > 0 && P < 8) {
+        if constexpr (!wide_pipeline<Isa, P>) {
             Pipeline<Isa, B>::template rank_narrow<P>(pr, divisor, rows);
         } else if constexpr (P > 0) {
             V acc[P * B];

@@ -52,6 +52,9 @@ struct Avx2FmaIsa : Avx2Isa {
     static constexpr bool exact_fma_quotients = true;
     // Vectors per block of the two-coordinate pipeline (paths/fma_ranks.hpp).
     static constexpr std::size_t two_coordinate_block_vectors = 4;
+    // The fewest coordinates that take the wide pipeline (paths/fma_ranks.hpp): 6 and 7 measured
+    // faster there than in the narrow one, 5 not.
+    static constexpr std::size_t wide_pipeline_coordinates = 6;
 
     // RN(a / b) for b > 0 in the window, given y = RN(1 / b).
     static vec quotient(vec a, vec b, vec y) {

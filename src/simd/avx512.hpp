@@ -28,6 +28,9 @@ struct Avx512Isa {
     // faster than four here, where the four-lane path wants four (docs/speed.md, "Blocks and
     // tails").
     static constexpr std::size_t two_coordinate_block_vectors = 3;
+    // The fewest coordinates that take the wide pipeline (paths/fma_ranks.hpp): 6 and 7 measured
+    // faster there than in the narrow one, 5 not.
+    static constexpr std::size_t wide_pipeline_coordinates = 6;
 
     static vec load(const double* p) { return _mm512_loadu_pd(p); }
     static void store(double* p, vec v) { _mm512_storeu_pd(p, v); }
