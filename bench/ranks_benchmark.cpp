@@ -498,7 +498,14 @@ public:
         if (share_names_.empty()) return;
         std::printf("\nthe mixed bound timed in turns with the module and each FMA path: ns per "
                     "pair, vs -O3, and the share of the bound (bound / ns per pair)\n");
-        for (const std::string& name : share_names_) {
+        std::vector<std::string> names = share_names_;  // by p; the runs come in any order
+        const auto p_of = [](const std::string& name) {
+            return std::strtol(name.c_str() + name.find("/p:") + 3, nullptr, 10);
+        };
+        std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+            return p_of(a) < p_of(b);
+        });
+        for (const std::string& name : names) {
             const std::map<std::string, double>& c = shares_.at(name);
             const std::string shape = name.substr(name.find('/'));
             const auto o3 = ns_per_pair_.find("plain_O3" + shape);
