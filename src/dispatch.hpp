@@ -38,13 +38,13 @@ inline constexpr std::uint64_t pair_work(std::size_t p) noexcept {
 }
 
 // A call of at most this much work takes the baseline path without asking the CPU for its
-// wider paths. A tuning constant, set from measurements on one machine so far (docs/speed.md
-// gives them with their CPU). Where the features cost nanoseconds to read, it is where the
-// query and the call's other steps fall under 5% of the fastest path's time; where each read
-// traps to a hypervisor (microseconds a CPUID leaf), it is about where the wider paths with
-// one trapped leaf overtake the baseline path, which the 5% rule would put so far out that
-// mid-size calls ran several times slower.
-inline constexpr std::uint64_t small_call_work = cpu_features_are_cheap ? 2048 : 16384;
+// wider paths. A tuning constant per route of the query, set from measurements on one machine
+// so far (docs/speed.md gives them with their CPU). Where the features cost nanoseconds to read
+// (glibc's copy: 8.2 ns), it is about where the fastest path with its query overtakes the
+// baseline path, whose fixed costs at a few points are lower (n = 8 at p = 1, n = 4 to 5 at
+// p = 2 and 3, n = 3 at p = 8). Where each read traps to a hypervisor (microseconds a CPUID
+// leaf), it is about where the wider paths with one trapped leaf overtake the baseline path.
+inline constexpr std::uint64_t small_call_work = cpu_features_are_cheap ? 96 : 16384;
 
 // Is ranking `rows` points against n points of p coordinates a small call?
 bool is_small_call(std::size_t rows, std::size_t n, std::size_t p) noexcept;

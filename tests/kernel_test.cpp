@@ -168,11 +168,14 @@ TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
         EXPECT_STREQ(chosen.name, expected.name) << "n = " << n << ", p = " << p;
     };
     for (const Cost& c : costs) {
-        std::size_t n = 2;
+        // Where even two points are past the bound (large p where the query is cheap), n = 1,
+        // which the sequential loop takes (below).
+        std::size_t n = 1;
         while ((n + 1) * (n + 1) * c.units <= detail::small_call_work) ++n;
-        ASSERT_LE(n * n * c.units, detail::small_call_work) << "p = " << c.p;
-        expect_path(2, c.p, true);
-        expect_path(n, c.p, true);
+        if (n >= 2) {
+            expect_path(2, c.p, true);
+            expect_path(n, c.p, true);
+        }
         expect_path(n + 1, c.p, false);
     }
     expect_path(64, 3, false);
