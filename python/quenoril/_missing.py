@@ -53,3 +53,15 @@ def kept_rows(points: npt.NDArray[np.float64], weights: Optional[npt.NDArray[np.
         raise ValueError(f"{name}: every point has a NaN, so nan_policy='omit' leaves no sample")
     kept: npt.NDArray[np.bool_] = ~missing
     return kept
+
+
+def with_omitted_rows(values: npt.NDArray[np.float64],
+                      kept: Optional[npt.NDArray[np.bool_]]) -> npt.NDArray[np.float64]:
+    """Per-point rows of the points kept (kept_rows' mask, or None for every point), put back
+    among the sample's rows, with rows of NaN where nan_policy='omit' dropped a point."""
+    if kept is None:
+        return values
+    full: npt.NDArray[np.float64] = np.full((kept.shape[0], values.shape[1]), np.nan,
+                                            order="F")
+    full[kept] = values
+    return full

@@ -11,7 +11,7 @@ import numpy.typing as npt
 
 from . import _checks, _rows, _scaling, _threads
 from ._loader import load_routine
-from ._missing import kept_rows
+from ._missing import kept_rows, with_omitted_rows
 
 if TYPE_CHECKING:
     import pandas
@@ -288,17 +288,12 @@ def _ranked(points: Float64Array, weights: Float64Array, queries: Optional[npt.N
     first, the inner shape being that sample's own."""
     kept = kept_rows(points, weights, nan_policy)
     if kept is not None:
-        whole, points, weights = points, np.asfortranarray(points[kept]), weights[kept]
+        points, weights = np.asfortranarray(points[kept]), weights[kept]
     root = _shape_root(points, weights, shape, threads)
     points = _standardised(points, root)
     if queries is not None:
         return _at_points(points, weights, _standardised(queries, root), threads, rescale)
-    ranks = _in_sample(points, weights, threads, rescale)
-    if kept is None:
-        return ranks
-    with_gaps = np.full(whole.shape, np.nan, order="F")
-    with_gaps[kept] = ranks
-    return with_gaps
+    return with_omitted_rows(_in_sample(points, weights, threads, rescale), kept)
 
 
 def _shape_root(points: Float64Array, weights: Float64Array, shape: Any,

@@ -15,7 +15,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _threads
-from ._missing import kept_rows, missing_rows
+from ._missing import kept_rows, missing_rows, with_omitted_rows
 from ._checks import sample as _sample, shaped_like as _shaped_like
 from ._ranks import _at_points, _in_sample
 
@@ -93,17 +93,6 @@ def checked_center(center: Any, p: int, name: str = "center") -> npt.NDArray[np.
         raise ValueError(f"{name} must be a vector of {p} coordinate{'s' if p != 1 else ''} "
                          f"(as many as x has), not of shape {array.shape}")
     return np.ascontiguousarray(array)
-
-
-def expanded_rows(values: npt.NDArray[np.float64], kept: Optional[npt.NDArray[np.bool_]]
-                  ) -> npt.NDArray[np.float64]:
-    """Per-point rows of the points kept, put back among the rows given: NaN rows where
-    nan_policy='omit' dropped a point."""
-    if kept is None:
-        return values
-    full = np.full((kept.shape[0], values.shape[1]), np.nan, order="F")
-    full[kept] = values
-    return full
 
 
 def signs_about(points: npt.NDArray[np.float64], center: npt.NDArray[np.float64]
@@ -273,7 +262,7 @@ def spatial_median(x: Any, w: Optional[npt.ArrayLike] = None, *,
 def _per_point(sample: Sample, values: npt.NDArray[np.float64]):
     """Per-point rows in the rows given (NaN where nan_policy='omit' dropped a point), as a
     DataFrame like x's if x was one."""
-    return _shaped_like(sample.frame, expanded_rows(values, sample.kept))
+    return _shaped_like(sample.frame, with_omitted_rows(values, sample.kept))
 
 
 def spatial_signs(x: Any, w: Optional[npt.ArrayLike] = None, *, center: Any = None,

@@ -49,7 +49,7 @@ except ImportError as error:  # pragma: no cover - the message is the point
     ) from error
 
 from . import _checks, _rows, _scaling
-from ._missing import kept_rows
+from ._missing import kept_rows, with_omitted_rows
 from ._ranks import Float64Array, Points, Weights, depth_of
 
 if TYPE_CHECKING:
@@ -168,7 +168,6 @@ def spatial_ranks(x: Points, w: Weights = None, *, at: Optional[Points] = None,
     if not isinstance(rescale, (bool, np.bool_)):
         raise ValueError(f"rescale must be True or False, not {rescale!r}")
     kept = kept_rows(x, w, nan_policy)
-    whole = x
     if kept is not None:
         x, w = np.asfortranarray(x[kept]), w[kept]
     if rescale and x.shape[1] > 0:
@@ -181,11 +180,7 @@ def spatial_ranks(x: Points, w: Weights = None, *, at: Optional[Points] = None,
 
     def shaped(r):
         if at is None:
-            if kept is not None:
-                with_gaps = np.full(whole.shape, np.nan, order="F")
-                with_gaps[kept] = r
-                r = with_gaps
-            return _checks.shaped_like(frame, r)
+            return _checks.shaped_like(frame, with_omitted_rows(r, kept))
         return _checks.shaped_at(frame, at_frame, r)
 
     if rows == 0 or x.shape[1] == 0:

@@ -42,7 +42,7 @@ bool weights_in_window(const double* w, std::size_t n) noexcept {
 // The scan of the sample's coordinates and, where they are other points, of the rows ranked.
 MagnitudeScan scan_points(const RankProblem& pr) noexcept {
     MagnitudeScan all = scan_coordinates(pr.x, pr.n * pr.p);
-    if (pr.y == pr.x && pr.ldy == pr.n) return all;
+    if (ranks_own_rows(pr)) return all;
     for (std::size_t c = 0; c < pr.p; ++c) {
         const MagnitudeScan column =
             scan_coordinates(pr.y + c * pr.ldy + pr.row_begin, pr.row_end - pr.row_begin);

@@ -28,6 +28,12 @@ struct RankProblem {
     double* workspace; // workspace_doubles(p) values, 64-byte aligned
 };
 
+// Are the rows ranked the sample's own (the in-sample call or a span of it)? Then a scan of x
+// has read them already.
+inline bool ranks_own_rows(const RankProblem& pr) noexcept {
+    return pr.y == pr.x && pr.ldy == pr.n;
+}
+
 // Points per block on the widest path of the build, and lanes of its widest vector (the rows
 // left over after the whole vectors are staged in a copy of one vector's rows): 4 vectors of
 // 8 lanes on x86-64 (AVX-512), 4 of 2 on AArch64 (Advanced SIMD). Elsewhere the same bounds

@@ -37,7 +37,8 @@ bool sign_window_holds(const RankProblem& pr) noexcept {
     const double* const rows = pr.y + pr.row_begin;
     const std::size_t count = pr.row_end - pr.row_begin;
     return pr.p == 1 && total != 0 && total < infinity_bits && all_finite(pr.w, pr.n) &&
-           coordinates_in_window(pr.x, pr.n) && coordinates_in_window(rows, count) &&
+           coordinates_in_window(pr.x, pr.n) &&
+           (ranks_own_rows(pr) || coordinates_in_window(rows, count)) &&
            has_two_distinct_values(rows, count);
 }
 
