@@ -52,7 +52,7 @@ bool take_workspace(std::size_t doubles, Workspace& out) noexcept {
 
 // ranks_on_path for counts already checked (valid_rows).
 void ranks_on_valid_path(const RankPath& path, const double* x, const double* w, std::int32_t n,
-                         std::int32_t p, RankedRows rows, double* r) noexcept {
+                         std::int32_t p, const RankedRows& rows, double* r) noexcept {
     const auto points = static_cast<std::size_t>(n);
     const auto cols = static_cast<std::size_t>(p);
     const auto begin = static_cast<std::size_t>(rows.begin);
@@ -82,7 +82,7 @@ void ranks_on_valid_path(const RankPath& path, const double* x, const double* w,
 }  // namespace
 
 void ranks_on_path(const RankPath& path, const double* x, const double* w, std::int32_t n,
-                   std::int32_t p, RankedRows rows, double* r) noexcept {
+                   std::int32_t p, const RankedRows& rows, double* r) noexcept {
     if (valid_rows(n, p, rows)) ranks_on_valid_path(path, x, w, n, p, rows, r);
 }
 
@@ -95,7 +95,7 @@ void weight_total_alone(const double* w, std::int32_t n) noexcept {
 }
 
 void ranks_on_chosen_path(const double* x, const double* w, std::int32_t n, std::int32_t p,
-                          RankedRows rows, double* r) noexcept {
+                          const RankedRows& rows, double* r) noexcept {
     if (!valid_rows(n, p, rows)) return;
     const RankPath& path = choose_path(x, w, static_cast<std::size_t>(n),
                                        static_cast<std::size_t>(p), rows, r);

@@ -15,7 +15,7 @@ void weight_total_alone(const double* w, std::int32_t n) noexcept;
 // rows of the call ranked on the path dispatch chooses for it; nothing is read or written if
 // the counts are invalid.
 void ranks_on_chosen_path(const double* x, const double* w, std::int32_t n, std::int32_t p,
-                          RankedRows rows, double* r) noexcept;
+                          const RankedRows& rows, double* r) noexcept;
 
 }  // namespace detail
 }  // namespace quenoril

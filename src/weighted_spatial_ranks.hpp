@@ -47,7 +47,7 @@ struct RankPath;
 // Takes the working storage from the C heap (returning with r untouched if it cannot), forms
 // the weight total, runs the path and releases the storage.
 void ranks_on_path(const RankPath& path, const double* x, const double* w, std::int32_t n,
-                   std::int32_t p, RankedRows rows, double* r) noexcept;
+                   std::int32_t p, const RankedRows& rows, double* r) noexcept;
 
 }  // namespace detail
 }  // namespace quenoril

@@ -12,6 +12,7 @@
 #include "support/cases.hpp"
 #include "support/paths.hpp"
 #include "support/random_samples.hpp"
+#include "support/reference.hpp"
 #include "weighted_spatial_ranks.hpp"
 
 namespace quenoril::test {
@@ -108,6 +109,30 @@ TEST(Dispatch, QueryOverlapTakesTheSequentialPath) {
     // y may be x itself, or lie inside it, while r is apart from both.
     EXPECT_NE(&chosen_for_query(x, w, 64, 3, x, 20, after_y), &sequential);
     EXPECT_NE(&chosen_for_query(x, w, 64, 3, x + 64, 20, after_y), &sequential);
+}
+
+// A single pair (one query point, a one-point sample) whose ranks are stored over its own
+// inputs: every read comes before the first store, so each layout gives the ranks of the same
+// inputs held apart. Each r starts one value into an input, so that a store made before the
+// last read would change what that read sees.
+TEST(Dispatch, SinglePairOverItsInputs) {
+    constexpr std::int32_t p = 3;
+    const std::vector<double> x = {0.5, -2.0, 7.0}, w = {3.0}, y = {4.0, 1.0, -1.5};
+    std::vector<double> expected(p);
+    reference_ranks_at(x.data(), w.data(), 1, p, y.data(), 1, expected.data());
+    // storage: x, then w, then y; r starts one value into the array it overlaps.
+    for (const std::size_t r_at : {1, 3, 5}) {
+        std::vector<double> storage = x;
+        storage.insert(storage.end(), w.begin(), w.end());
+        storage.insert(storage.end(), y.begin(), y.end());
+        storage.resize(storage.size() + p);
+        const double* const xs = storage.data();
+        const double* const ws = xs + p;
+        const double* const ys = ws + 1;
+        weighted_spatial_ranks_at(xs, ws, 1, p, ys, 1, storage.data() + r_at);
+        const std::vector<double> got(storage.begin() + r_at, storage.begin() + r_at + p);
+        EXPECT_TRUE(same_matrix(expected, got, 1, p)) << "r at value " << r_at;
+    }
 }
 
 TEST(Dispatch, QueryWorkCountsPairsOfQueryAndSamplePoints) {

@@ -65,6 +65,32 @@ void sequential_rows_on_stack(const LocalProblem pr) noexcept {
     sequential_rows<P>(pr, diff, acc);
 }
 
+// A single pair (one row against a one-point sample), the same operations with the row and k
+// loops gone: the rank is +0 + T(0, 0). The call is a few dozen operations, so the loops'
+// set-up of strides and bounds would be a good part of its time. Every read (y, x and w) comes
+// before the first store, as in the loops, so r may overlap them here too.
+template <std::size_t P>
+void single_pair(const LocalProblem& pr) noexcept {
+    double diff[P];
+    double q = +0.0;
+    for (std::size_t c = 0; c < P; ++c) {
+        diff[c] = pr.y[pr.row_begin + c * pr.ldy] - pr.x[c];
+        q = q + diff[c] * diff[c];
+    }
+    const double len = std::sqrt(q);
+    if (len != 0.0) {
+        const double weight = pr.w[0];
+        for (std::size_t c = 0; c < P; ++c) diff[c] = (diff[c] / len) * weight;
+    }
+    for (std::size_t c = 0; c < P; ++c) pr.r[c * pr.ldr] = +0.0 + diff[c] / pr.total;
+}
+
+template <std::size_t P>
+void sequential_coordinates(const LocalProblem& pr) noexcept {
+    if (pr.n == 1 && pr.row_end - pr.row_begin == 1) return single_pair<P>(pr);
+    sequential_rows_on_stack<P>(pr);
+}
+
 }  // namespace
 
 void sequential_ranks(const RankProblem& pr) noexcept {
@@ -72,14 +98,14 @@ void sequential_ranks(const RankProblem& pr) noexcept {
     const LocalProblem local{pr.x,         pr.w,       pr.n,     pr.p, pr.y,  pr.ldy,
                              pr.row_begin, pr.row_end, pr.total, pr.r, pr.ldr};
     switch (pr.p) {
-        case 1: return sequential_rows_on_stack<1>(local);
-        case 2: return sequential_rows_on_stack<2>(local);
-        case 3: return sequential_rows_on_stack<3>(local);
-        case 4: return sequential_rows_on_stack<4>(local);
-        case 5: return sequential_rows_on_stack<5>(local);
-        case 6: return sequential_rows_on_stack<6>(local);
-        case 7: return sequential_rows_on_stack<7>(local);
-        case 8: return sequential_rows_on_stack<8>(local);
+        case 1: return sequential_coordinates<1>(local);
+        case 2: return sequential_coordinates<2>(local);
+        case 3: return sequential_coordinates<3>(local);
+        case 4: return sequential_coordinates<4>(local);
+        case 5: return sequential_coordinates<5>(local);
+        case 6: return sequential_coordinates<6>(local);
+        case 7: return sequential_coordinates<7>(local);
+        case 8: return sequential_coordinates<8>(local);
         default: return sequential_rows<0>(local, pr.workspace, pr.workspace + pr.p);
     }
 }
