@@ -271,13 +271,14 @@ void small_shapes(benchmark::internal::Benchmark* b) {
 }
 
 // Mid-size calls, around the small-call bound, where the CPU query (made once per call past
-// the bound) is a visible share: every n to 64, then in steps to 300; and at 16 and 32
-// coordinates, where two points are past the bound, the fewest points.
+// the bound) is a visible share: every n to 64, then in steps to 300; and at the other
+// coordinate counts the fewest points, where the crossing of the baseline path and the fastest
+// one lies.
 void midsize_shapes(benchmark::internal::Benchmark* b) {
     for (int n = 1; n <= 300; n += n < 64 ? 1 : n < 128 ? 8 : 32) {
         for (int p : {1, 2, 3, 8}) b->Args({n, p});
         if (n <= 6) {
-            for (int p : {16, 32}) b->Args({n, p});
+            for (int p : {4, 5, 6, 7, 16, 32}) b->Args({n, p});
         }
     }
     b->ArgNames({"n", "p"})->Unit(benchmark::kMicrosecond);

@@ -37,14 +37,23 @@ inline constexpr std::uint64_t pair_work(std::size_t p) noexcept {
     return p <= 1 ? 1 : 2 * (static_cast<std::uint64_t>(p) + 1);
 }
 
-// A call of at most this much work takes the baseline path without asking the CPU for its
-// wider paths. A tuning constant per route of the query, set from measurements on one machine
-// so far (docs/speed.md gives them with their CPU). Where the features cost nanoseconds to read
-// (glibc's copy: 8.2 ns), it is about where the fastest path with its query overtakes the
-// baseline path, whose fixed costs at a few points are lower (n = 8 at p = 1, n = 4 to 5 at
-// p = 2 and 3, n = 3 at p = 8). Where each read traps to a hypervisor (microseconds a CPUID
-// leaf), it is about where the wider paths with one trapped leaf overtake the baseline path.
-inline constexpr std::uint64_t small_call_work = cpu_features_are_cheap ? 96 : 16384;
+// A call of at most this many pairs takes the baseline path on every route: below them the
+// fastest paths' fixed costs (a staged vector of lanes mostly unused, the FMA window's scan of
+// the data, the wider units' latencies) exceed the baseline path's whole work. Measured where
+// the query costs nanoseconds (docs/speed.md, with the CPU): the fastest path with its query
+// overtakes the baseline path between n = 10 and 11 at p = 1 (the sign kernels), between 4 and
+// 5 at p = 2 to 4, near 4 at p = 5 and 6 and between 2 and 3 from p = 7 on. That crossing does
+// not follow the work per pair, which grows with p, because the fixed costs grow with p too.
+inline constexpr std::uint64_t baseline_pairs(std::size_t p) noexcept {
+    return p <= 1 ? 100 : p <= 4 ? 16 : p <= 6 ? 9 : 4;
+}
+
+// Past those pairs, a call of at most this much work still takes the baseline path where
+// asking the CPU costs more than the faster path saves: where each read traps to a hypervisor
+// (microseconds a CPUID leaf), about where the wider paths with one trapped leaf overtake the
+// baseline path. Where the features cost nanoseconds to read (glibc's copy: 8.2 ns) the
+// crossing is baseline_pairs' alone.
+inline constexpr std::uint64_t small_call_work = cpu_features_are_cheap ? 0 : 16384;
 
 // Is ranking `rows` points against n points of p coordinates a small call?
 bool is_small_call(std::size_t rows, std::size_t n, std::size_t p) noexcept;

@@ -1,6 +1,7 @@
 // The kernel through the internal library: every path the CPU supports, and the dispatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -139,7 +140,9 @@ TEST(Dispatch, QueryWorkCountsPairsOfQueryAndSamplePoints) {
     // The small-call bound is on m * n pairs, not on n * n: a few query points against a large
     // sample and many against a small one are both small calls, and large when m * n is.
     std::vector<double> x(4096 * 2), w(4096), y(4096 * 2), r(4096 * 2);
-    const std::size_t pairs = detail::small_call_work / detail::pair_work(2);
+    // The most pairs of a small call at p = 2 (both even on every route).
+    const std::size_t pairs = std::max<std::size_t>(detail::baseline_pairs(2),
+                                                    detail::small_call_work / detail::pair_work(2));
     const auto chosen = [&](std::size_t n, std::size_t m) -> const detail::RankPath& {
         return chosen_for_query(x.data(), w.data(), n, 2, y.data(), m, r.data());
     };
@@ -175,12 +178,16 @@ TEST(Dispatch, TakesTheExpectedPath) {
 }
 
 TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
-    // At each p, the most points a small call has: a pair costs 1 unit of work at p = 1 and
-    // 2 * (p + 1) from p = 2 on. Those n, and one more, sit on both sides of the bound.
+    // At each p, the most points a small call has: as many as the fastest paths' fixed costs
+    // leave to the baseline path on every route (measured: n = 10 at p = 1, 4 at p = 2 to 4, 3 at
+    // p = 5 and 6, 2 from p = 7 on), or, where the query costs microseconds, as many as its cost
+    // in units of work covers, a pair costing 1 unit at p = 1 and 2 * (p + 1) from p = 2 on.
+    // Those n, and one more, sit on both sides of the bound.
     struct Cost {
-        std::size_t p, units;
+        std::size_t p, units, most_by_setup;
     };
-    const Cost costs[] = {{1, 1}, {2, 6}, {3, 8}, {4, 10}, {8, 18}, {16, 34}};
+    const Cost costs[] = {{1, 1, 10}, {2, 6, 4}, {3, 8, 4}, {4, 10, 4}, {5, 12, 3}, {6, 14, 3},
+                          {7, 16, 2}, {8, 18, 2}, {16, 34, 2}, {32, 66, 2}};
     std::vector<double> x(100000 * 2), w(100000), r(100000 * 2);
     // Past the bound: the path the runner names, or else the one of a large call.
     const detail::RankPath* named = expected_path();
@@ -193,14 +200,10 @@ TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
         EXPECT_STREQ(chosen.name, expected.name) << "n = " << n << ", p = " << p;
     };
     for (const Cost& c : costs) {
-        // Where even two points are past the bound (large p where the query is cheap), n = 1,
-        // which the sequential loop takes (below).
-        std::size_t n = 1;
+        std::size_t n = c.most_by_setup;
         while ((n + 1) * (n + 1) * c.units <= detail::small_call_work) ++n;
-        if (n >= 2) {
-            expect_path(2, c.p, true);
-            expect_path(n, c.p, true);
-        }
+        expect_path(2, c.p, true);
+        expect_path(n, c.p, true);
         expect_path(n + 1, c.p, false);
     }
     expect_path(64, 3, false);
