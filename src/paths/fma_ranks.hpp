@@ -12,8 +12,8 @@
 //   tiny_nonzero(d, d * d)    lanes with a non-zero difference below 2^-300
 //   outside(v, low, high)     lanes outside [low, high], NaN included, raising nothing
 //   no_lanes, either, any     the empty mask, the union of two, whether one is set
-//   two_coordinate_block_vectors
-//                             vectors per block of the two-coordinate pipeline
+//   two_coordinate_block_vectors, three_coordinate_block_vectors
+//                             vectors per block of the two- and three-coordinate pipelines
 //   wide_pipeline_coordinates the fewest coordinates that take the wide pipeline (rank_wide)
 #pragma once
 
@@ -312,14 +312,18 @@ struct Pipeline {
 // Vectors per block of the pipelines, whose stages hide the divider's latency themselves:
 // in the narrow pipeline few vectors, whose stages stay in registers, measured fastest (p = 2:
 // the path's own count, four on AVX2 against three, three on AVX-512 against two and four;
-// p = 3 to 5: two, against three), in the wide one three (against one, two and four; on
-// AVX-512 against two and four); docs/speed.md, "Blocks and tails".
+// p = 3: the path's own count, three on AVX2 against one, two and four, two on AVX-512 against
+// three; p = 4 and 5: two, against three), in the wide one three (against one, two and four;
+// on AVX-512 against two and four); docs/speed.md, "Blocks and tails".
 template <class Isa, std::size_t P>
 inline constexpr bool wide_pipeline = P == 0 || P >= Isa::wide_pipeline_coordinates;
 
 template <class Isa, std::size_t P>
 inline constexpr std::size_t pipelined_block_vectors =
-    P == 2 ? Isa::two_coordinate_block_vectors : wide_pipeline<Isa, P> ? 3 : checked_block_vectors<P>;
+    P == 2   ? Isa::two_coordinate_block_vectors
+    : P == 3 ? Isa::three_coordinate_block_vectors
+    : wide_pipeline<Isa, P> ? 3
+                            : checked_block_vectors<P>;
 
 template <class Isa, std::size_t P>
 struct PipelinedKernel {

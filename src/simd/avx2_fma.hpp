@@ -52,6 +52,9 @@ struct Avx2FmaIsa : Avx2Isa {
     static constexpr bool exact_fma_quotients = true;
     // Vectors per block of the two-coordinate pipeline (paths/fma_ranks.hpp).
     static constexpr std::size_t two_coordinate_block_vectors = 4;
+    // And of the three-coordinate one: three ran 4 to 5% faster than two on Zen 5
+    // (docs/speed.md, "Blocks and tails").
+    static constexpr std::size_t three_coordinate_block_vectors = 3;
     // The fewest coordinates that take the wide pipeline (paths/fma_ranks.hpp): 6 and 7 measured
     // faster there than in the narrow one, 5 not.
     static constexpr std::size_t wide_pipeline_coordinates = 6;

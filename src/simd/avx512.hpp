@@ -28,6 +28,8 @@ struct Avx512Isa {
     // faster than four here, where the four-lane path wants four (docs/speed.md, "Blocks and
     // tails").
     static constexpr std::size_t two_coordinate_block_vectors = 3;
+    // And of the three-coordinate one: three measured no faster than two here.
+    static constexpr std::size_t three_coordinate_block_vectors = 2;
     // The fewest coordinates that take the wide pipeline (paths/fma_ranks.hpp): 6 and 7 measured
     // faster there than in the narrow one, 5 not.
     static constexpr std::size_t wide_pipeline_coordinates = 6;
