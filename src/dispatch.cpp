@@ -76,9 +76,10 @@ const RankPath& baseline_path() noexcept { return path_table[baseline_index]; }
 
 bool is_small_call(std::size_t rows, std::size_t n, std::size_t p) noexcept {
     // Each count is bounded first, so that the product cannot wrap.
-    if (rows > small_call_work || n > small_call_work || p > small_call_work) return false;
+    const std::uint64_t bound = small_call_bound(p);
+    if (rows > bound || n > bound || p > bound) return false;
     const std::uint64_t pairs = static_cast<std::uint64_t>(rows) * n;
-    return pairs * pair_work(p) <= small_call_work;
+    return pairs * pair_work(p) <= bound;
 }
 
 const RankPath& choose_path(const double* x, const double* w, std::size_t n, std::size_t p,

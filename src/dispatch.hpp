@@ -38,13 +38,31 @@ inline constexpr std::uint64_t pair_work(std::size_t p) noexcept {
 }
 
 // A call of at most this much work takes the baseline path without asking the CPU for its
-// wider paths. A tuning constant per route of the query, set from measurements on one machine
-// so far (docs/speed.md gives them with their CPU). Where the features cost nanoseconds to read
-// (glibc's copy: 8.2 ns), it is about where the fastest path with its query overtakes the
-// baseline path, whose fixed costs at a few points are lower (n = 8 at p = 1, n = 4 to 5 at
-// p = 2 and 3, n = 3 at p = 8). Where each read traps to a hypervisor (microseconds a CPUID
-// leaf), it is about where the wider paths with one trapped leaf overtake the baseline path.
-inline constexpr std::uint64_t small_call_work = cpu_features_are_cheap ? 96 : 16384;
+// wider paths: about where the fastest path with the query overtakes the baseline path, per
+// route of the query, set from measurements on one machine so far (docs/speed.md gives them
+// with their CPU). Where the features cost nanoseconds to read (glibc's copy: 8.2 ns) the
+// baseline path's lower fixed costs at a few points set it (n = 8 at p = 1, n = 4 to 5 at
+// p = 2 and 3, n = 3 at p = 8). Where each CPUID leaf traps to a hypervisor (microseconds a
+// leaf) the query's cost does, over what the fastest path saves per pair: the CPUID route
+// reads three leaves, the Windows route two where the OS does not report AVX-512 (as under
+// Wine), measured. What `avx512` saves over `sse2` per unit is smaller at p = 1, where the
+// sign kernel is 4 times as fast as `sse2`, than from p = 2 on, where it is 7 to 8 times as
+// fast, so there the crossing at p = 1 comes at 1.7 times the work, and has a bound of its own.
+#if defined(QUENORIL_FEATURES_FROM_CPUID)
+inline constexpr std::uint64_t small_call_work = 24576;
+inline constexpr std::uint64_t small_sign_call_work = 43008;  // at p = 1
+#elif defined(QUENORIL_FEATURES_FROM_WINDOWS)
+inline constexpr std::uint64_t small_call_work = 16384;
+inline constexpr std::uint64_t small_sign_call_work = 28672;  // at p = 1
+#else
+inline constexpr std::uint64_t small_call_work = 96;
+inline constexpr std::uint64_t small_sign_call_work = 96;  // at p = 1
+#endif
+
+// The small-call bound at p coordinates, in units of pair_work.
+inline constexpr std::uint64_t small_call_bound(std::size_t p) noexcept {
+    return p <= 1 ? small_sign_call_work : small_call_work;
+}
 
 // Is ranking `rows` points against n points of p coordinates a small call?
 bool is_small_call(std::size_t rows, std::size_t n, std::size_t p) noexcept;

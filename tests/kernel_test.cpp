@@ -114,7 +114,7 @@ TEST(Dispatch, QueryWorkCountsPairsOfQueryAndSamplePoints) {
     // The small-call bound is on m * n pairs, not on n * n: a few query points against a large
     // sample and many against a small one are both small calls, and large when m * n is.
     std::vector<double> x(4096 * 2), w(4096), y(4096 * 2), r(4096 * 2);
-    const std::size_t pairs = detail::small_call_work / detail::pair_work(2);
+    const std::size_t pairs = detail::small_call_bound(2) / detail::pair_work(2);
     const auto chosen = [&](std::size_t n, std::size_t m) -> const detail::RankPath& {
         return chosen_for_query(x.data(), w.data(), n, 2, y.data(), m, r.data());
     };
@@ -151,7 +151,8 @@ TEST(Dispatch, TakesTheExpectedPath) {
 
 TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
     // At each p, the most points a small call has: a pair costs 1 unit of work at p = 1 and
-    // 2 * (p + 1) from p = 2 on. Those n, and one more, sit on both sides of the bound.
+    // 2 * (p + 1) from p = 2 on, against the bound at p (one of its own at p = 1 where the
+    // query traps). Those n, and one more, sit on both sides of the bound.
     struct Cost {
         std::size_t p, units;
     };
@@ -171,7 +172,7 @@ TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
         // Where even two points are past the bound (large p where the query is cheap), n = 1,
         // which the sequential loop takes (below).
         std::size_t n = 1;
-        while ((n + 1) * (n + 1) * c.units <= detail::small_call_work) ++n;
+        while ((n + 1) * (n + 1) * c.units <= detail::small_call_bound(c.p)) ++n;
         if (n >= 2) {
             expect_path(2, c.p, true);
             expect_path(n, c.p, true);
