@@ -37,17 +37,18 @@ inline constexpr std::uint64_t pair_work(std::size_t p) noexcept {
     return p <= 1 ? 1 : 2 * (static_cast<std::uint64_t>(p) + 1);
 }
 
-// A call of at most this much work takes the baseline path without asking the CPU for its
-// wider paths: about where the fastest path with the query overtakes the baseline path, per
-// route of the query, set from measurements on one machine so far (docs/speed.md gives them
-// with their CPU). Where the features cost nanoseconds to read (glibc's copy: 8.2 ns) the
-// baseline path's lower fixed costs at a few points set it (n = 8 at p = 1, n = 4 to 5 at
-// p = 2 and 3, n = 3 at p = 8). Where each CPUID leaf traps to a hypervisor (microseconds a
-// leaf) the query's cost does, over what the fastest path saves per pair: the CPUID route
-// reads three leaves, the Windows route two where the OS does not report AVX-512 (as under
-// Wine), measured. What `avx512` saves over `sse2` per unit is smaller at p = 1, where the
-// sign kernel is 4 times as fast as `sse2`, than from p = 2 on, where it is 7 to 8 times as
-// fast, so there the crossing at p = 1 comes at 1.7 times the work, and has a bound of its own.
+// A call of at most this much work (small_call_bound) takes the baseline path without asking
+// the CPU for its wider paths. Each route of the query has its own bound, about where the
+// fastest path with that query overtakes the baseline path, measured on one machine so far
+// (docs/speed.md gives the figures with their CPU). Where the features cost nanoseconds to read
+// (glibc's copy: 8.2 ns) the baseline path's lower fixed costs at a few points set it (n = 8 at
+// p = 1, 4 to 5 at p = 2 and 3, 3 at p = 8). Where each CPUID leaf traps to a hypervisor
+// (about 3.4 us a leaf there) the query's cost over what the fastest path saves per pair sets
+// it: three leaves on the CPUID route; on Windows two where the OS does not report AVX-512 (as
+// under Wine), one where it does, for which this bound is high. The crossings from p = 2 on
+// agree in units; at p = 1, where the sign kernel on avx512 runs about 4 times as fast as on
+// sse2 (7 to 8 times from p = 2 on), a unit saves less, and the crossing comes at 1.7 times
+// the work: a bound of its own.
 #if defined(QUENORIL_FEATURES_FROM_CPUID)
 inline constexpr std::uint64_t small_call_work = 24576;
 inline constexpr std::uint64_t small_sign_call_work = 43008;  // at p = 1
