@@ -4,11 +4,13 @@
 // the CPU supports; then the module's and the paths' speed-ups against both plain loops from
 // the same run; the rank function at as many other points through the row-range module's
 // wtdr_at_, against the plain loop's query form built the same way. Also the cost of asking
-// the CPU for its features, which small calls skip, and on machines with AVX2 and FMA the FMA
-// paths' bounds at each width: the time per pair of the square roots and divisions alone that
-// they cannot do without, of their multiply-adds alone at each p, and of the two mixed, as a
-// core that overlaps them perfectly would run them; the speed-up table shows the mixed bound
-// beside the module and those paths. A second of calls before the first entry warms the core.
+// the CPU for its features, which small calls skip, and on x86-64 where the fastest path with
+// the query of a route that traps (CPUID, Windows) overtakes the baseline path; on machines
+// with AVX2 and FMA the FMA paths' bounds at each width: the time per pair of the square roots
+// and divisions alone that they cannot do without, of their multiply-adds alone at each p, and
+// of the two mixed, as a core that overlaps them perfectly would run them; the speed-up table
+// shows the mixed bound beside the module and those paths. A second of calls before the first
+// entry warms the core.
 //
 //   quenoril_benchmark [--benchmark_filter=...] [--benchmark_out=FILE --benchmark_out_format=json]
 #include <benchmark/benchmark.h>
