@@ -4,11 +4,13 @@
 // the CPU supports; then the module's and the paths' speed-ups against both plain loops from
 // the same run; the rank function at as many other points through the row-range module's
 // wtdr_at_, against the plain loop's query form built the same way. Also the cost of asking
-// the CPU for its features, which small calls skip, and on machines with AVX2 and FMA the FMA
-// paths' bounds at each width: the time per pair of the square roots and divisions alone that
-// they cannot do without, of their multiply-adds alone at each p, and of the two mixed, as a
-// core that overlaps them perfectly would run them; the speed-up table shows the mixed bound
-// beside the module and those paths. A second of calls before the first entry warms the core.
+// the CPU for its features, which small calls skip, and on x86-64 where the fastest path with
+// the query of a route that traps (CPUID, Windows) overtakes the baseline path; on machines
+// with AVX2 and FMA the FMA paths' bounds at each width: the time per pair of the square roots
+// and divisions alone that they cannot do without, of their multiply-adds alone at each p, and
+// of the two mixed, as a core that overlaps them perfectly would run them; the speed-up table
+// shows the mixed bound beside the module and those paths. A second of calls before the first
+// entry warms the core.
 //
 //   quenoril_benchmark [--benchmark_filter=...] [--benchmark_out=FILE --benchmark_out_format=json]
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -244,6 +247,86 @@ void run_shares(benchmark::State& state, quenoril_wtdr_fn module) {
         state.counters[t.path->name] = median(t.calls);
         state.counters[std::string(t.path->name) + "_bound"] = median(t.bounds);
     }
+}
+#endif
+
+#if defined(__x86_64__)
+// The Windows route's query (machine.cpp) where the OS does not report AVX-512, as under Wine,
+// on older Windows and on CPUs without it: leaves 1 and 7 and XGETBV. It leaves out the route's
+// two calls of IsProcessorFeaturePresent, each a read of the page that the kernel shares with
+// every process (nanoseconds), and so stands for Windows 10 and later, where that reports
+// AVX-512 and leaf 7 is not read, at one leaf too many.
+quenoril::detail::CpuFeatures windows_route_features() noexcept {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __cpuid(1, eax, ebx, ecx, edx);
+    const unsigned leaf1_ecx = ecx;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    return quenoril::detail::cpuid::from_leaves(leaf1_ecx, ebx);
+}
+
+// Where the fastest path, with a route's CPU query before it, overtakes the baseline path that
+// a small call takes without one: in turns, one call on the baseline path, the query alone,
+// and the query then one call on the fastest path this CPU runs, each path called directly,
+// each figure the median of its turns. Counters: baseline_ns, query_ns and fastest_ns (the
+// query included) per call, ratio = baseline_ns / fastest_ns (above 1, the call would rather
+// ask), and units, the call's work in pair_work units (n * n * pair_work(p)).
+void run_crossing(benchmark::State& state, quenoril::detail::CpuFeatures (*query)() noexcept) {
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const auto p = static_cast<std::int32_t>(state.range(1));
+    const Sample& s = sample(n, p);
+    std::vector<double> r(s.x.size());
+    const quenoril::detail::RankPath& baseline = quenoril::detail::baseline_path();
+    const quenoril::detail::RankPath* fastest = nullptr;
+    for (const quenoril::detail::RankPath* path : quenoril::test::all_paths()) {
+        if (fastest == nullptr && quenoril::test::supported(*path)) fastest = path;
+    }
+    std::vector<double> turns[3];
+    const auto turn = [&](auto&& work, std::vector<double>& times) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        benchmark::ClobberMemory();
+        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+        times.push_back(elapsed.count());
+    };
+    for (auto _ : state) {
+        turn([&] {
+            quenoril::test::ranks_on_path(baseline, s.x.data(), s.w.data(), n, p, r.data());
+            benchmark::DoNotOptimize(r.data());
+        }, turns[0]);
+        turn([&] { benchmark::DoNotOptimize(query()); }, turns[1]);
+        turn([&] {
+            benchmark::DoNotOptimize(query());
+            quenoril::test::ranks_on_path(*fastest, s.x.data(), s.w.data(), n, p, r.data());
+            benchmark::DoNotOptimize(r.data());
+        }, turns[2]);
+    }
+    double median[3];
+    for (int k = 0; k < 3; ++k) {
+        std::sort(turns[k].begin(), turns[k].end());
+        median[k] = turns[k][turns[k].size() / 2];
+    }
+    state.counters["baseline_ns"] = median[0];
+    state.counters["query_ns"] = median[1];
+    state.counters["fastest_ns"] = median[2];
+    state.counters["ratio"] = median[0] / median[2];
+    state.counters["units"] = static_cast<double>(n) * n *
+                              static_cast<double>(quenoril::detail::pair_work(static_cast<std::size_t>(p)));
+    state.SetLabel(std::string(baseline.name) + " vs " + fastest->name);
+}
+
+// Shapes around the crossings of the routes that trap: at each p, the n whose work comes
+// nearest each step of 10% from 4,000 to 80,000 units.
+void crossing_shapes(benchmark::internal::Benchmark* b) {
+    for (int p : {1, 2, 3, 8, 16}) {
+        int last = 0;
+        for (double units = 4000; units <= 80000; units *= 1.1) {
+            const int n = static_cast<int>(std::lround(std::sqrt(
+                units / static_cast<double>(quenoril::detail::pair_work(static_cast<std::size_t>(p))))));
+            if (n != last) b->Args({n, p});
+            last = n;
+        }
+    }
+    b->ArgNames({"n", "p"})->Unit(benchmark::kMicrosecond);
 }
 #endif
 
@@ -654,6 +737,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("cpu_features_cpuid", [](benchmark::State& state) {
         for (auto _ : state) benchmark::DoNotOptimize(quenoril::detail::cpuid::read());
     })->Unit(benchmark::kMicrosecond);
+#endif
+
+#if defined(__x86_64__)
+    // Where the routes of the query that trap overtake the baseline path (run_crossing): the
+    // CPUID route (three leaves and XGETBV) and the Windows route (two leaves and XGETBV).
+    benchmark::RegisterBenchmark("crossing_cpuid", [](benchmark::State& state) {
+        run_crossing(state, quenoril::detail::cpuid::read);
+    })->Apply(crossing_shapes);
+    benchmark::RegisterBenchmark("crossing_windows", [](benchmark::State& state) {
+        run_crossing(state, windows_route_features);
+    })->Apply(crossing_shapes);
 #endif
 
 #if defined(QUENORIL_BENCH_DIVIDER_BOUND)

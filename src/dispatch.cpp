@@ -77,10 +77,11 @@ const RankPath& baseline_path() noexcept { return path_table[baseline_index]; }
 bool is_small_call(std::size_t rows, std::size_t n, std::size_t p) noexcept {
     // Each count is bounded first, so that the products cannot wrap: rows and n by the most
     // either bound admits, p far above the vector paths' most coordinates.
-    constexpr std::uint64_t most = small_call_work > 100 ? small_call_work : 100;
+    const std::uint64_t bound = small_call_bound(p);
+    const std::uint64_t most = bound > 100 ? bound : 100;
     if (rows > most || n > most || p > (std::size_t{1} << 20)) return false;
     const std::uint64_t pairs = static_cast<std::uint64_t>(rows) * n;
-    return pairs <= baseline_pairs(p) || pairs * pair_work(p) <= small_call_work;
+    return pairs <= baseline_pairs(p) || pairs * pair_work(p) <= bound;
 }
 
 const RankPath& choose_path(const double* x, const double* w, std::size_t n, std::size_t p,

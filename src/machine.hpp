@@ -26,14 +26,6 @@ struct CpuFeatures {
 // The CPU's features, from the cheapest sound source of the platform (machine.cpp).
 CpuFeatures cpu_features() noexcept;
 
-// Whether asking costs nanoseconds (glibc's copy of the loader's reading; nothing to ask on
-// AArch64 and elsewhere) rather than microseconds (a CPUID leaf, which a virtual machine traps).
-#if defined(QUENORIL_FEATURES_FROM_WINDOWS) || defined(QUENORIL_FEATURES_FROM_CPUID)
-inline constexpr bool cpu_features_are_cheap = false;
-#else
-inline constexpr bool cpu_features_are_cheap = true;
-#endif
-
 // Rounding to nearest, with neither flush-to-zero nor denormals-are-zero (MXCSR on x86-64,
 // FPCR on AArch64, read afresh on each call). On other architectures the flush modes cannot
 // be read portably, and this says no.

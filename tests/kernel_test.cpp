@@ -141,8 +141,8 @@ TEST(Dispatch, QueryWorkCountsPairsOfQueryAndSamplePoints) {
     // sample and many against a small one are both small calls, and large when m * n is.
     std::vector<double> x(4096 * 2), w(4096), y(4096 * 2), r(4096 * 2);
     // The most pairs of a small call at p = 2 (both even on every route).
-    const std::size_t pairs = std::max<std::size_t>(detail::baseline_pairs(2),
-                                                    detail::small_call_work / detail::pair_work(2));
+    const std::size_t pairs = std::max<std::size_t>(
+        detail::baseline_pairs(2), detail::small_call_bound(2) / detail::pair_work(2));
     const auto chosen = [&](std::size_t n, std::size_t m) -> const detail::RankPath& {
         return chosen_for_query(x.data(), w.data(), n, 2, y.data(), m, r.data());
     };
@@ -180,9 +180,9 @@ TEST(Dispatch, TakesTheExpectedPath) {
 TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
     // At each p, the most points a small call has: as many as the fastest paths' fixed costs
     // leave to the baseline path on every route (measured: n = 10 at p = 1, 4 at p = 2 to 4, 3 at
-    // p = 5 and 6, 2 from p = 7 on), or, where the query costs microseconds, as many as its cost
-    // in units of work covers, a pair costing 1 unit at p = 1 and 2 * (p + 1) from p = 2 on.
-    // Those n, and one more, sit on both sides of the bound.
+    // p = 5 and 6, 2 from p = 7 on), or, where the query traps, as many as the route's bound at
+    // p covers, a pair costing 1 unit of work at p = 1 and 2 * (p + 1) from p = 2 on (the bound
+    // at p = 1 is one of its own). Those n, and one more, sit on both sides of the bound.
     struct Cost {
         std::size_t p, units, most_by_setup;
     };
@@ -201,7 +201,7 @@ TEST(Dispatch, SmallCallsTakeTheBaselinePath) {
     };
     for (const Cost& c : costs) {
         std::size_t n = c.most_by_setup;
-        while ((n + 1) * (n + 1) * c.units <= detail::small_call_work) ++n;
+        while ((n + 1) * (n + 1) * c.units <= detail::small_call_bound(c.p)) ++n;
         expect_path(2, c.p, true);
         expect_path(n, c.p, true);
         expect_path(n + 1, c.p, false);

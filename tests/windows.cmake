@@ -108,3 +108,10 @@ if(QUENORIL_BUILD_EXAMPLES AND QUENORIL_NATIVE_EXAMPLE)
                 -P "${CMAKE_CURRENT_SOURCE_DIR}/windows/compare_with_native.cmake")
     set_tests_properties(example_matches_native PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
 endif()
+
+# ---- What the CPU query costs under Wine ---------------------------------------------------
+# A probe to run by hand, not a test (its times depend on the machine): ns per call of the
+# kernel's cpu_features() and of the three CPUID leaves, as the Windows build pays them.
+add_executable(quenoril_cpu_query_probe windows/cpu_query_probe.cpp)
+target_link_libraries(quenoril_cpu_query_probe PRIVATE quenoril_kernel)
+quenoril_target_defaults(quenoril_cpu_query_probe)
