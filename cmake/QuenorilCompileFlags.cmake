@@ -155,6 +155,16 @@ endif()
 add_library(quenoril_code_alignment INTERFACE)
 target_compile_options(quenoril_code_alignment INTERFACE -falign-functions=64 -falign-loops=32)
 
+# quenoril_kernel_speed, for the kernel: -O3 in the configurations that optimise for speed,
+# Release and RelWithDebInfo (whose -O2 a parent project or a sanitizer build would otherwise
+# give it). The pair loops are written for a compile-time count of vectors per block and of
+# coordinates, and GCC unrolls those small loops completely only at -O3 (-O2 unrolls a loop
+# only where that does not grow the code): at -O2 the block's arrays of vectors stay in memory
+# and the FMA paths run 1.5 to 3.4 times slower (docs/speed.md, "What moves these figures").
+# It changes no result: every option that keeps the arithmetic exact applies at any level.
+add_library(quenoril_kernel_speed INTERFACE)
+target_compile_options(quenoril_kernel_speed INTERFACE "$<$<CONFIG:Release,RelWithDebInfo>:-O3>")
+
 # quenoril_function_sections, for the kernel and the modules: each function and datum in a
 # section of its own, and an ELF module keeps only the sections that its exported routines
 # reach. So each holds the front and the paths of its own routines and nothing else of the

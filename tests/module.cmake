@@ -135,6 +135,18 @@ if(NOT QUENORIL_SANITIZERS AND QUENORIL_ARCH MATCHES "^(x86_64|aarch64)$")
                 "${CMAKE_CURRENT_SOURCE_DIR}/golden/golden_vectors.txt")
 endif()
 
+# A parent's RelWithDebInfo build still compiles the pair loops at -O3 (its -O2 would leave the
+# blocks' vectors in memory): the compile commands of such a configuration, read back.
+find_program(QUENORIL_NINJA NAMES ninja ninja-build)
+if(QUENORIL_NINJA AND NOT CMAKE_CROSSCOMPILING)
+    add_test(NAME kernel_level_relwithdebinfo
+        COMMAND "${CMAKE_COMMAND}" "-DSOURCE=${PROJECT_SOURCE_DIR}"
+                "-DBINARY=${CMAKE_CURRENT_BINARY_DIR}/kernel_level_relwithdebinfo"
+                -DGENERATOR=Ninja "-DCXX_COMPILER=${CMAKE_CXX_COMPILER}"
+                -P "${CMAKE_CURRENT_SOURCE_DIR}/module/check_kernel_level.cmake")
+    set_tests_properties(kernel_level_relwithdebinfo PROPERTIES LABELS "module")
+endif()
+
 # A host's view of the row-range module: loaded by file name beside the wtdr_ module, spans
 # against whole calls, and threads of one process ranking disjoint spans at once.
 quenoril_add_test_program(quenoril_rows_module_test rows_module_test.cpp)

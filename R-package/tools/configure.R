@@ -58,10 +58,22 @@ exact_fp_options <- function(library) {
 
 code_alignment <- "-falign-functions=64 -falign-loops=32"
 
+# The pair loops are written for a compile-time count of vectors per block and of coordinates,
+# and GCC unrolls those small loops completely only at -O3; at R's usual -O2 the blocks' arrays
+# of vectors stay in memory and the FMA paths run 1.5 to 3.4 times slower. So the library's
+# units take -O3 after R's flags, as the library's own release build does
+# (cmake/QuenorilCompileFlags.cmake, quenoril_kernel_speed). No result changes with the level.
+kernel_speed <- "-O3"
+
 # On ELF systems each function in a section of its own, and the DLL keeps only the sections
 # its routines reach (as the library's own modules: cmake/QuenorilCompileFlags.cmake). Other
 # linkers are left as R sets them up.
 elf_system <- function() Sys.info()[["sysname"]] %in% c("Linux", "FreeBSD", "NetBSD", "OpenBSD")
+
+# With R's -g, the debug sections of the unrolled pair loops at -O3 are most of the DLL (6 of
+# its 6.5 MB); on ELF systems they are written compressed (zlib), which debuggers read as they
+# are, on the objects and, through the same option at the link, in the DLL.
+elf_debug <- "-gz"
 
 target_arch <- function() {
     arch <- R.version$arch
@@ -82,8 +94,8 @@ library_units <- function(arch, windows, isa_units) {
     keep <- is.na(unit_arch) | unit_arch == own_arch
     # The pair loops' speed depends on where they fall across the CPU's fetch blocks; aligned
     # functions and loop heads make it the same wherever the linker places each unit.
-    options <- rep(code_alignment, length(sources))
-    if (elf_system()) options <- paste(options, "-ffunction-sections -fdata-sections")
+    options <- rep(paste(kernel_speed, code_alignment), length(sources))
+    if (elf_system()) options <- paste(options, "-ffunction-sections -fdata-sections", elf_debug)
     # Why Windows objects need it: see cmake/QuenorilCompileFlags.cmake (quenoril_platform).
     if (windows) options <- trimws(paste(options, "-Wa,-muse-unaligned-vector-move"))
     data.frame(source = file.path("library", sources[keep]),
@@ -113,7 +125,8 @@ main <- function() {
     objects <- paste(c("init.o", units$object), collapse = " ")
     makevars <- sub("@QUENORIL_OBJECTS@", objects, template, fixed = TRUE)
     makevars <- sub("@QUENORIL_EXACT_FP@", exact_fp, makevars, fixed = TRUE)
-    makevars <- sub("@QUENORIL_LINK_OPTIONS@", if (elf_system()) "-Wl,--gc-sections" else "",
+    makevars <- sub("@QUENORIL_LINK_OPTIONS@",
+                    if (elf_system()) paste("-Wl,--gc-sections", elf_debug) else "",
                     makevars, fixed = TRUE)
     makevars <- unlist(lapply(makevars, function(line) {
         if (line == "@QUENORIL_RULES@") unlist(strsplit(paste(rules, collapse = "\n"), "\n"))
