@@ -333,6 +333,9 @@ void crossing_shapes(benchmark::internal::Benchmark* b) {
 constexpr int large_coordinates[] = {1, 2, 3, 4, 8, 16, 32};
 // At n = 2000 every p to 9 as well, each against the mixed bound.
 constexpr int bound_coordinates[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 32};
+// Counts between them that take the FMA paths' loop for any count (arrays in the workspace),
+// for the shares in turns.
+constexpr int any_count_coordinates[] = {10, 12, 15, 20, 24, 31};
 
 // Large samples, where the arithmetic dominates.
 void large_shapes(benchmark::internal::Benchmark* b) {
@@ -778,11 +781,14 @@ int main(int argc, char** argv) {
                                                        std::end(bound_coordinates)}})
             ->Unit(benchmark::kMillisecond);
     }
-    // The shares of the bound, in turns (run_shares), at n = 2000 and every p of the bound but 1.
+    // The shares of the bound, in turns (run_shares), at n = 2000: every p of the bound but 1,
+    // and counts between them that take the loop for any count.
     benchmark::RegisterBenchmark("shares", [](benchmark::State& state) {
         run_shares(state, doors[0].routine);
     })->ArgNames({"n", "p"})->ArgsProduct({{2000}, {std::begin(bound_coordinates) + 1,
                                                    std::end(bound_coordinates)}})
+        ->ArgsProduct({{2000}, {std::begin(any_count_coordinates),
+                                std::end(any_count_coordinates)}})
         ->Unit(benchmark::kMillisecond);
 #endif
 
