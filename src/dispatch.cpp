@@ -1,6 +1,7 @@
 // The path table and the choice of a path for a call.
 #include "dispatch.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -76,9 +77,10 @@ const RankPath& baseline_path() noexcept { return path_table[baseline_index]; }
 
 bool is_small_call(std::size_t rows, std::size_t n, std::size_t p) noexcept {
     // Each count is bounded first, so that the products cannot wrap: rows and n by the most
-    // either bound admits, p far above the vector paths' most coordinates.
+    // either bound admits (baseline_pairs is largest at p = 1), p far above the vector paths'
+    // most coordinates.
     const std::uint64_t bound = small_call_bound(p);
-    const std::uint64_t most = bound > 100 ? bound : 100;
+    const std::uint64_t most = std::max(bound, baseline_pairs(1));
     if (rows > most || n > most || p > (std::size_t{1} << 20)) return false;
     const std::uint64_t pairs = static_cast<std::uint64_t>(rows) * n;
     return pairs <= baseline_pairs(p) || pairs * pair_work(p) <= bound;

@@ -76,7 +76,6 @@ inline constexpr std::uint64_t small_call_bound(std::size_t p) noexcept {
     return p <= 1 ? small_sign_call_work : small_call_work;
 }
 
-
 // Is ranking `rows` points against n points of p coordinates a small call?
 bool is_small_call(std::size_t rows, std::size_t n, std::size_t p) noexcept;
 

@@ -65,24 +65,16 @@ void sequential_rows_on_stack(const LocalProblem pr) noexcept {
     sequential_rows<P>(pr, diff, acc);
 }
 
-// A single pair (one row against a one-point sample), the same operations with the row and k
-// loops gone: the rank is +0 + T(0, 0). The call is a few dozen operations, so the loops'
-// set-up of strides and bounds would be a good part of its time. Every read (y, x and w) comes
-// before the first store, as in the loops, so r may overlap them here too.
+// A single pair (one row against a one-point sample): its one term without the row and k
+// loops, whose set-up of strides and bounds would be a good part of a call of a few dozen
+// operations. add_direction_term reads y, x and w before the store, as the loops do, so r may
+// overlap them here too.
 template <std::size_t P>
 void single_pair(const LocalProblem& pr) noexcept {
-    double diff[P];
-    double q = +0.0;
-    for (std::size_t c = 0; c < P; ++c) {
-        diff[c] = pr.y[pr.row_begin + c * pr.ldy] - pr.x[c];
-        q = q + diff[c] * diff[c];
-    }
-    const double len = std::sqrt(q);
-    if (len != 0.0) {
-        const double weight = pr.w[0];
-        for (std::size_t c = 0; c < P; ++c) diff[c] = (diff[c] / len) * weight;
-    }
-    for (std::size_t c = 0; c < P; ++c) pr.r[c * pr.ldr] = +0.0 + diff[c] / pr.total;
+    double diff[P], acc[P];
+    for (std::size_t c = 0; c < P; ++c) acc[c] = +0.0;
+    add_direction_term<P>(pr, pr.row_begin, 0, diff, acc);
+    for (std::size_t c = 0; c < P; ++c) pr.r[c * pr.ldr] = acc[c];
 }
 
 template <std::size_t P>
